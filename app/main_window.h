@@ -1,0 +1,103 @@
+#pragma once
+
+#include "form_layout.h"
+#include "procedures.h"
+
+#include <QWidget>
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+class QButtonGroup;
+class QCloseEvent;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+// The program's title, shown in the title bar of its message boxes.
+inline constexpr auto kProgramTitle = "KestravoExample";
+
+// The operator window. Its handlers are named after the control and the event; the six
+// procedure buttons hand their work to the controller procedures. A controller library that
+// cannot be bound is reported in a message box, and the event loop is then ended with a failure
+// status (see failed()); no exception leaves a handler.
+class MainForm final : public QWidget, private nmc::Panel {
+    Q_OBJECT
+
+public:
+    explicit MainForm(nmc::ControllerLibrary& library, QWidget* parent = nullptr);
+
+    // True once a library call has failed; the program must then end with a failure status.
+    bool failed() const noexcept { return m_failed; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void createControls();
+    void applyLayout();
+    void connectHandlers();
+
+    void Form_Load();
+    void DriveTypeRB_Click(std::int16_t Index);
+    void InitControllersBtn_Click();
+    void SetMotorGainsBtn_Click();
+    void EnableServoBtn_Click();
+    void Move2000Btn_Click();
+    void Move0Btn_Click();
+    void ReadPositionBtn_Click();
+    void ExitBtn_Click();
+    void Form_Unload(std::int16_t& Cancel);
+
+    // Runs a handler's work, turning any failure into the operator's report and the end of the
+    // program, so that nothing is thrown into the toolkit's event loop.
+    template <typename Work> void guarded(Work&& work) noexcept;
+    void fail(std::string_view reason) noexcept;
+
+    // nmc::Panel
+    bool isSelected(nmc::OptionGroup group, int index) const override;
+    std::string text(nmc::TextBox box) const override;
+    void setEnabled(nmc::Button button, bool enabled) override;
+    void setPositionCaption(const std::string& caption) override;
+    void showMessage(std::string_view text) override;
+
+    template <typename Widget> Widget* control(std::string_view name, int index = -1) const;
+    QPushButton* button(nmc::Button which) const;
+    QButtonGroup* group(nmc::OptionGroup which) const;
+
+    nmc::ControllerLibrary& m_library;
+
+    // The drive type found at the last start-up press that got past the port check.
+    std::int16_t DriveType = 0;
+
+    QGroupBox* ComSelectFrame = nullptr;
+    QGroupBox* Frame1 = nullptr;
+    QGroupBox* Frame2 = nullptr;
+    std::array<QRadioButton*, 4> ComPortRB{};
+    std::array<QRadioButton*, 2> DriveTypeRB{};
+    QPushButton* InitControllersBtn = nullptr;
+    QPushButton* SetMotorGainsBtn = nullptr;
+    QPushButton* EnableServoBtn = nullptr;
+    QPushButton* Move2000Btn = nullptr;
+    QPushButton* Move0Btn = nullptr;
+    QLabel* Label1 = nullptr;
+    QLabel* PositionLbl = nullptr;
+    QPushButton* ReadPositionBtn = nullptr;
+    QPushButton* ExitBtn = nullptr;
+    QLabel* AdvLbl = nullptr;
+    QLineEdit* AdvTB = nullptr;
+    QLabel* PhLbl = nullptr;
+    QLineEdit* PhTB = nullptr;
+
+    // Every control in tab order, as the layout table lists them.
+    std::array<QWidget*, form_layout::kControls.size()> m_controls{};
+    QButtonGroup* m_comPorts = nullptr;
+    QButtonGroup* m_driveTypes = nullptr;
+
+    bool m_unloaded = false;
+    bool m_failed = false;
+};

@@ -1,0 +1,112 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace nmc {
+
+// The nine calls the panel makes into the controller network library. Procedures and the window
+// talk to this interface only, so a test can put a recording fake in the library's place.
+class ControllerLibrary {
+public:
+    virtual ~ControllerLibrary() = default;
+
+    // The port name is passed to the library as a NUL-terminated copy made for the call.
+    virtual std::int32_t NmcInit(std::string_view portName, std::int32_t baudRate) = 0;
+    virtual std::uint8_t NmcGetModType(std::uint8_t address) = 0;
+    virtual void ServoSetGain(std::uint8_t address, std::int16_t gain1, std::int16_t gain2,
+                              std::int16_t gain3, std::int16_t gain4, std::uint8_t gain5,
+                              std::uint8_t gain6, std::int16_t gain7, std::uint8_t gain8,
+                              std::uint8_t gain9) = 0;
+    virtual void ServoStopMotor(std::uint8_t address, std::uint8_t stopControl) = 0;
+    virtual void ServoSetPhase(std::uint8_t address, std::int16_t advance, std::int16_t phase) = 0;
+    virtual void ServoLoadTraj(std::uint8_t address, std::uint8_t control, std::int32_t position,
+                               std::int32_t velocity, std::int32_t acceleration,
+                               std::uint8_t finalByte) = 0;
+    virtual void NmcReadStatus(std::uint8_t address, std::uint8_t selector) = 0;
+    virtual std::int32_t ServoGetPos(std::uint8_t address) = 0;
+    virtual void NmcShutdown() = 0;
+};
+
+// Raised by a call whose entry point cannot be bound, before anything reaches the library.
+// The panel reports it to the operator and ends.
+class BindError : public std::runtime_error {
+public:
+    BindError(std::string library, std::string entryPoint, std::string reason);
+
+    const std::string& library() const noexcept { return m_library; }
+    const std::string& entryPoint() const noexcept { return m_entryPoint; }
+    const std::string& reason() const noexcept { return m_reason; }
+
+private:
+    std::string m_library;
+    std::string m_entryPoint;
+    std::string m_reason;
+};
+
+// The file name under which the platform's loader looks for a library named by a bare word:
+// "nmclib" becomes "libnmclib.so".
+std::string platformLibraryName(std::string_view bareName);
+
+// The controller library loaded at run time. Nothing is loaded when this object is made: the
+// library is opened at the first call, and each entry point is looked up by its exported name at
+// its own first call and kept for the rest of the run. A library that exports only some entry
+// points therefore works until a missing one is called; that call throws BindError.
+class RuntimeLibrary final : public ControllerLibrary {
+public:
+    // A bare file name is resolved by the dynamic loader's own search only (LD_LIBRARY_PATH, the
+    // program's run path, the system's library folders); a path containing '/' is opened as is.
+    explicit RuntimeLibrary(std::string fileName = platformLibraryName("nmclib"));
+    ~RuntimeLibrary() override;
+
+    RuntimeLibrary(const RuntimeLibrary&) = delete;
+    RuntimeLibrary& operator=(const RuntimeLibrary&) = delete;
+
+    std::int32_t NmcInit(std::string_view portName, std::int32_t baudRate) override;
+    std::uint8_t NmcGetModType(std::uint8_t address) override;
+    void ServoSetGain(std::uint8_t address, std::int16_t gain1, std::int16_t gain2,
+                      std::int16_t gain3, std::int16_t gain4, std::uint8_t gain5,
+                      std::uint8_t gain6, std::int16_t gain7, std::uint8_t gain8,
+                      std::uint8_t gain9) override;
+    void ServoStopMotor(std::uint8_t address, std::uint8_t stopControl) override;
+    void ServoSetPhase(std::uint8_t address, std::int16_t advance, std::int16_t phase) override;
+    void ServoLoadTraj(std::uint8_t address, std::uint8_t control, std::int32_t position,
+                       std::int32_t velocity, std::int32_t acceleration,
+                       std::uint8_t finalByte) override;
+    void NmcReadStatus(std::uint8_t address, std::uint8_t selector) override;
+    std::int32_t ServoGetPos(std::uint8_t address) override;
+    void NmcShutdown() override;
+
+    const std::string& fileName() const noexcept { return m_fileName; }
+    bool isLoaded() const noexcept { return m_handle != nullptr; }
+    // How many entry points have been looked up so far; each is looked up once at most.
+    std::size_t lookups() const noexcept { return m_lookups; }
+
+private:
+    enum class Entry : std::size_t {
+        NmcInit,
+        NmcGetModType,
+        ServoSetGain,
+        ServoStopMotor,
+        ServoSetPhase,
+        ServoLoadTraj,
+        NmcReadStatus,
+        ServoGetPos,
+        NmcShutdown,
+        Count
+    };
+
+    template <typename Function> Function* entry(Entry which, const char* name);
+    void* resolve(const char* name);
+
+    std::string m_fileName;
+    void* m_handle = nullptr;
+    std::array<void*, static_cast<std::size_t>(Entry::Count)> m_entries{};
+    std::size_t m_lookups = 0;
+};
+
+} // namespace nmc
