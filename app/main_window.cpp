@@ -54,13 +54,15 @@ QWidget* makeControl(const form_layout::Control& spec, QWidget* parent) {
     return nullptr;
 }
 
-// The widest text the position readout can show: a minus sign and ten of the widest digit.
+// The widest text the position readout can show: a minus sign and ten digits, measured whole
+// since the advances of single characters do not add up exactly.
 int widestPositionWidth(const QFontMetrics& metrics) {
-    int digit = 0;
-    for (char c = '0'; c <= '9'; ++c) {
-        digit = std::max(digit, metrics.horizontalAdvance(QLatin1Char(c)));
+    int widest = 0;
+    for (char digit = '0'; digit <= '9'; ++digit) {
+        const QString text = QLatin1Char('-') + QString(10, QLatin1Char(digit));
+        widest = std::max(widest, metrics.horizontalAdvance(text));
     }
-    return metrics.horizontalAdvance(QLatin1Char('-')) + 10 * digit;
+    return widest;
 }
 
 // The room, in pixels, that a control needs to show its caption in full at its font.
@@ -72,7 +74,8 @@ QSize captionRoom(Kind kind, const QWidget* widget) {
     case Kind::Frame:
         return {};
     case Kind::OptionButton: {
-        const int indicator = style->pixelMetric(QStyle::PM_ExclusiveIndicatorHeight, nullptr, widget);
+        const int indicator =
+            style->pixelMetric(QStyle::PM_ExclusiveIndicatorHeight, nullptr, widget);
         return {widget->sizeHint().width(), std::max(metrics.height(), indicator)};
     }
     case Kind::PushButton: {
@@ -214,9 +217,9 @@ void MainForm::connectHandlers() {
 }
 
 void MainForm::Form_Load() {
-    for (QWidget* widget : std::initializer_list<QWidget*>{
-             SetMotorGainsBtn, EnableServoBtn, Move2000Btn, Move0Btn, ReadPositionBtn, AdvLbl,
-             AdvTB, PhLbl, PhTB}) {
+    for (QWidget* widget :
+         std::initializer_list<QWidget*>{SetMotorGainsBtn, EnableServoBtn, Move2000Btn, Move0Btn,
+                                         ReadPositionBtn, AdvLbl, AdvTB, PhLbl, PhTB}) {
         widget->setEnabled(false);
     }
     // Clearing a selection needs the group's exclusivity lifted for a moment; setChecked raises
@@ -261,7 +264,9 @@ void MainForm::ReadPositionBtn_Click() {
     guarded([this] { nmc::ReadPosition(*this, m_library); });
 }
 
-void MainForm::ExitBtn_Click() { close(); }
+void MainForm::ExitBtn_Click() {
+    close();
+}
 
 void MainForm::closeEvent(QCloseEvent* event) {
     // Closing cannot be refused, and the network is shut down once per unload.
@@ -307,7 +312,9 @@ std::string MainForm::text(nmc::TextBox box) const {
     return edit->text().toStdString();
 }
 
-void MainForm::setEnabled(nmc::Button which, bool enabled) { button(which)->setEnabled(enabled); }
+void MainForm::setEnabled(nmc::Button which, bool enabled) {
+    button(which)->setEnabled(enabled);
+}
 
 void MainForm::setPositionCaption(const std::string& caption) {
     PositionLbl->setText(QString::fromStdString(caption));

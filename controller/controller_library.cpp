@@ -89,8 +89,7 @@ void RuntimeLibrary::ServoStopMotor(std::uint8_t address, std::uint8_t stopContr
     NMC_ENTRY(ServoStopMotor)(address, stopControl);
 }
 
-void RuntimeLibrary::ServoSetPhase(std::uint8_t address, std::int16_t advance,
-                                   std::int16_t phase) {
+void RuntimeLibrary::ServoSetPhase(std::uint8_t address, std::int16_t advance, std::int16_t phase) {
     NMC_ENTRY(ServoSetPhase)(address, advance, phase);
 }
 
@@ -108,7 +107,9 @@ std::int32_t RuntimeLibrary::ServoGetPos(std::uint8_t address) {
     return NMC_ENTRY(ServoGetPos)(address);
 }
 
-void RuntimeLibrary::NmcShutdown() { NMC_ENTRY(NmcShutdown)(); }
+void RuntimeLibrary::NmcShutdown() {
+    NMC_ENTRY(NmcShutdown)();
+}
 
 #undef NMC_ENTRY
 

@@ -14,8 +14,12 @@ constexpr unsigned kByteMax = 255;
 // larger ones need not be told apart and the sum below cannot overflow.
 constexpr std::int64_t kExponentLimit = 1'000'000'000;
 
-bool isIgnoredBlank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isIgnoredBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n';
+}
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 std::string withoutBlanks(std::string_view text) {
     std::string kept;

@@ -60,8 +60,8 @@ void InitControllers(Panel& panel, ControllerLibrary& library, std::int16_t& dri
         panel.showMessage(message::kSelectComPort);
         return;
     }
-    driveType = static_cast<std::int16_t>(firstSelected(panel, OptionGroup::DriveTypeRB,
-                                                     kDriveTypeCount));
+    driveType =
+        static_cast<std::int16_t>(firstSelected(panel, OptionGroup::DriveTypeRB, kDriveTypeCount));
     if (driveType == kNoDriveType) {
         panel.showMessage(message::kSelectDriveType);
         return;
@@ -108,9 +108,13 @@ void EnableServo(Panel& panel, ControllerLibrary& library, std::int16_t driveTyp
     panel.setEnabled(Button::Move0Btn, true);
 }
 
-void Move2000(ControllerLibrary& library) { loadTrajectory(library, 2000); }
+void Move2000(ControllerLibrary& library) {
+    loadTrajectory(library, 2000);
+}
 
-void Move0(ControllerLibrary& library) { loadTrajectory(library, 0); }
+void Move0(ControllerLibrary& library) {
+    loadTrajectory(library, 0);
+}
 
 void ReadPosition(Panel& panel, ControllerLibrary& library) {
     library.NmcReadStatus(kModule, kStatusSelector);

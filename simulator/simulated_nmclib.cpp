@@ -4,8 +4,9 @@
 // asked for, so no thread or timer is needed.
 //
 // Units: position in counts, velocity in counts per second, acceleration in counts per second
-// squared. A new trajectory starts from wherever the motor is, as if from rest. The panel's moves (velocity 100000, acceleration 100) therefore take about nine seconds
-// for 2000 counts: the acceleration limits them long before the velocity does.
+// squared. A new trajectory starts from wherever the motor is, as if from rest. The panel's moves
+// (velocity 100000, acceleration 100) therefore take about nine seconds for 2000 counts: the
+// acceleration limits them long before the velocity does.
 
 #include "nmclib_api.h"
 
@@ -60,7 +61,9 @@ struct Trajectory {
 
 Trajectory g_motion;
 
-double currentPosition() { return g_motion.positionAt(Clock::now()); }
+double currentPosition() {
+    return g_motion.positionAt(Clock::now());
+}
 
 std::int32_t toCounts(double position) {
     constexpr double lowest = std::numeric_limits<std::int32_t>::min();
@@ -72,7 +75,9 @@ std::int32_t toCounts(double position) {
 
 extern "C" {
 
-int32_t NmcInit(char* /*portName*/, int32_t /*baudRate*/) { return 1; }
+int32_t NmcInit(char* /*portName*/, int32_t /*baudRate*/) {
+    return 1;
+}
 
 uint8_t NmcGetModType(uint8_t address) {
     return address == kModuleAddress ? kServoModuleType : kNoModule;

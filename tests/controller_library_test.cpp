@@ -1,0 +1,200 @@
+// The run-time binding, against test libraries built beside this test: one that records every
+// call, one per entry point that lacks it, and none at all.
+
+#include "controller_library.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <limits>
+#include <map>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using nmc::BindError;
+using nmc::RuntimeLibrary;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+const std::string kRecordingLibrary = RECORDING_LIBRARY;
+const std::string kPartialLibraryPrefix = PARTIAL_LIBRARY_PREFIX;
+
+// Points the recording library at a fresh file and reads back what it wrote.
+class RecordingFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_path = std::filesystem::temp_directory_path() /
+                 ("nmclib-record-" + std::to_string(::getpid()) + ".txt");
+        std::filesystem::remove(m_path);
+        ::setenv("NMCLIB_RECORD", m_path.c_str(), 1);
+    }
+    void TearDown() override {
+        ::unsetenv("NMCLIB_RECORD");
+        ::unsetenv("NMCLIB_MODULE_TYPE");
+        ::unsetenv("NMCLIB_POSITION");
+        std::filesystem::remove(m_path);
+    }
+
+    std::vector<std::string> recorded() const {
+        std::vector<std::string> lines;
+        std::ifstream in(m_path);
+        for (std::string line; std::getline(in, line);) {
+            lines.push_back(line);
+        }
+        return lines;
+    }
+
+private:
+    std::filesystem::path m_path;
+};
+
+using BindingTest = RecordingFile;
+
+TEST_F(BindingTest, PassesEveryArgumentWithItsFullWidthAndReturnsTheResults) {
+    ::setenv("NMCLIB_MODULE_TYPE", "255", 1);
+    ::setenv("NMCLIB_POSITION", "-2147483648", 1);
+    RuntimeLibrary library(kRecordingLibrary);
+
+    library.NmcInit("COM4:", 19200);
+    EXPECT_EQ(library.NmcGetModType(1), 255);
+    library.ServoSetGain(1, 100, 1000, -32768, 32767, 255, 0, 2000, 1, 120);
+    library.ServoStopMotor(1, 5);
+    library.ServoSetPhase(1, 15, 9);
+    library.ServoLoadTraj(1, 151, std::numeric_limits<std::int32_t>::min(), 100000,
+                          std::numeric_limits<std::int32_t>::max(), 0);
+    library.NmcReadStatus(1, 1);
+    EXPECT_EQ(library.ServoGetPos(1), std::numeric_limits<std::int32_t>::min());
+    library.NmcShutdown();
+
+    EXPECT_THAT(recorded(), ElementsAre("NmcInit COM4: 19200", "NmcGetModType 1",
+                                        "ServoSetGain 1 100 1000 -32768 32767 255 0 2000 1 120",
+                                        "ServoStopMotor 1 5", "ServoSetPhase 1 15 9",
+                                        "ServoLoadTraj 1 151 -2147483648 100000 2147483647 0",
+                                        "NmcReadStatus 1 1", "ServoGetPos 1", "NmcShutdown"));
+}
+
+TEST_F(BindingTest, GivesTheLibraryACopyOfThePortNameThatItMayOverwrite) {
+    RuntimeLibrary library(kRecordingLibrary);
+    const std::string port = "COM1:";
+    library.NmcInit(port, 19200);
+    library.NmcInit(port, 19200);
+
+    EXPECT_EQ(port, "COM1:");
+    EXPECT_THAT(recorded(), ElementsAre("NmcInit COM1: 19200", "NmcInit COM1: 19200"));
+}
+
+TEST_F(BindingTest, LoadsNothingUntilTheFirstCallAndLooksUpEachEntryPointOnce) {
+    RuntimeLibrary library(kRecordingLibrary);
+    EXPECT_FALSE(library.isLoaded());
+    EXPECT_EQ(library.lookups(), 0U);
+
+    for (int i = 0; i < 3; ++i) {
+        library.ServoGetPos(1);
+    }
+    EXPECT_TRUE(library.isLoaded());
+    EXPECT_EQ(library.lookups(), 1U);
+
+    library.NmcShutdown();
+    library.ServoGetPos(1);
+    EXPECT_EQ(library.lookups(), 2U);
+}
+
+TEST_F(BindingTest, FindsTheLibraryByItsBareNameThroughTheLoaderSearch) {
+    // The test runs with the recording library's folder on LD_LIBRARY_PATH.
+    RuntimeLibrary library;
+    EXPECT_EQ(library.fileName(), "libnmclib.so");
+    library.NmcShutdown();
+    EXPECT_THAT(recorded(), ElementsAre("NmcShutdown"));
+}
+
+TEST_F(BindingTest, AMissingLibraryFailsTheCallWithTheLibraryEntryPointAndReason) {
+    RuntimeLibrary library("libnmclib-that-is-not-installed.so");
+    try {
+        library.NmcShutdown();
+        FAIL() << "NmcShutdown did not fail";
+    } catch (const BindError& error) {
+        EXPECT_EQ(error.library(), "libnmclib-that-is-not-installed.so");
+        EXPECT_EQ(error.entryPoint(), "NmcShutdown");
+        EXPECT_THAT(error.reason(), HasSubstr("cannot open shared object file"));
+        EXPECT_THAT(error.what(), HasSubstr("libnmclib-that-is-not-installed.so"));
+        EXPECT_THAT(error.what(), HasSubstr("NmcShutdown"));
+        EXPECT_THAT(error.what(), HasSubstr(error.reason()));
+    }
+    EXPECT_FALSE(library.isLoaded());
+}
+
+// One call of each entry point, with the line that the recording library writes for it.
+struct EntryCall {
+    std::function<void(nmc::ControllerLibrary&)> call;
+    std::string line;
+};
+
+const std::map<std::string, EntryCall>& entryCalls() {
+    static const std::map<std::string, EntryCall> calls{
+        {"NmcInit", {[](auto& l) { l.NmcInit("COM2:", 19200); }, "NmcInit COM2: 19200"}},
+        {"NmcGetModType", {[](auto& l) { l.NmcGetModType(1); }, "NmcGetModType 1"}},
+        {"ServoSetGain",
+         {[](auto& l) { l.ServoSetGain(1, 100, 1000, 0, 0, 255, 0, 2000, 1, 0); },
+          "ServoSetGain 1 100 1000 0 0 255 0 2000 1 0"}},
+        {"ServoStopMotor", {[](auto& l) { l.ServoStopMotor(1, 1); }, "ServoStopMotor 1 1"}},
+        {"ServoSetPhase", {[](auto& l) { l.ServoSetPhase(1, 14, 9); }, "ServoSetPhase 1 14 9"}},
+        {"ServoLoadTraj",
+         {[](auto& l) { l.ServoLoadTraj(1, 151, 2000, 100000, 100, 0); },
+          "ServoLoadTraj 1 151 2000 100000 100 0"}},
+        {"NmcReadStatus", {[](auto& l) { l.NmcReadStatus(1, 1); }, "NmcReadStatus 1 1"}},
+        {"ServoGetPos", {[](auto& l) { l.ServoGetPos(1); }, "ServoGetPos 1"}},
+        {"NmcShutdown", {[](auto& l) { l.NmcShutdown(); }, "NmcShutdown"}},
+    };
+    return calls;
+}
+
+class MissingEntryPointTest : public RecordingFile,
+                              public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(MissingEntryPointTest, OnlyTheCallThatNeedsItFailsAndNothingIsSent) {
+    const std::string& missing = GetParam();
+    const std::string path = kPartialLibraryPrefix + missing + ".so";
+    RuntimeLibrary library(path);
+
+    std::vector<std::string> expected;
+    for (const auto& [name, entry] : entryCalls()) {
+        if (name == missing) {
+            try {
+                entry.call(library);
+                ADD_FAILURE() << name << " did not fail";
+            } catch (const BindError& error) {
+                EXPECT_EQ(error.entryPoint(), missing);
+                EXPECT_EQ(error.library(), path);
+                EXPECT_THAT(error.what(), HasSubstr(missing));
+            }
+        } else {
+            entry.call(library);
+            expected.push_back(entry.line);
+        }
+    }
+    EXPECT_EQ(recorded(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachEntryPoint, MissingEntryPointTest,
+                         ::testing::Values("NmcInit", "NmcGetModType", "ServoSetGain",
+                                           "ServoStopMotor", "ServoSetPhase", "ServoLoadTraj",
+                                           "NmcReadStatus", "ServoGetPos", "NmcShutdown"),
+                         [](const auto& row) { return row.param; });
+
+TEST_F(BindingTest, AFailedLookupIsTriedAgainAtTheNextCall) {
+    RuntimeLibrary library(kPartialLibraryPrefix + "ServoGetPos.so");
+    EXPECT_THROW(library.ServoGetPos(1), BindError);
+    EXPECT_THROW(library.ServoGetPos(1), BindError);
+    EXPECT_EQ(library.lookups(), 0U);
+    EXPECT_THAT(recorded(), IsEmpty());
+}
+
+} // namespace

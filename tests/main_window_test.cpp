@@ -1,0 +1,413 @@
+// The operator window itself, offscreen, with a recording library in the controller's place.
+
+#include "main_window.h"
+#include "recording_library.h"
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <numeric>
+#include <string>
+#include <vector>
+
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using testing_support::RecordingLibrary;
+
+// What a message box showed before the watcher closed it.
+struct ShownBox {
+    QString title;
+    QString text;
+    QMessageBox::Icon icon;
+    QList<QAbstractButton*>::size_type buttonCount;
+    bool onlyOk;
+};
+
+// Answers every modal message box as an operator would, by clicking its OK button, and keeps
+// what each one showed.
+class MessageBoxWatcher {
+public:
+    MessageBoxWatcher() {
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { answer(); });
+        m_timer.start();
+    }
+
+    std::vector<ShownBox> shown;
+
+    std::vector<std::string> texts() const {
+        std::vector<std::string> all;
+        for (const ShownBox& box : shown) {
+            all.push_back(box.text.toStdString());
+        }
+        return all;
+    }
+
+private:
+    void answer() {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr || !box->isVisible()) {
+            return;
+        }
+        const auto buttons = box->buttons();
+        shown.push_back(
+            {box->windowTitle(), box->text(), box->icon(), buttons.size(),
+             buttons.size() == 1 && box->standardButton(buttons.front()) == QMessageBox::Ok});
+        QTest::mouseClick(buttons.front(), Qt::LeftButton);
+    }
+
+    QTimer m_timer;
+};
+
+class MainFormTest : public ::testing::Test {
+protected:
+    void SetUp() override { open(); }
+
+    void open() {
+        form = std::make_unique<MainForm>(library);
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    }
+
+    template <typename Widget = QWidget> Widget* find(const char* name, int index = -1) const {
+        for (Widget* widget : form->findChildren<Widget*>(QString::fromLatin1(name))) {
+            if (index < 0 || widget->property("Index").toInt() == index) {
+                return widget;
+            }
+        }
+        ADD_FAILURE() << "no control " << name << ' ' << index;
+        return nullptr;
+    }
+
+    // A click where the operator would aim: the middle of a button, the indicator of an option.
+    void click(QWidget* widget) const {
+        const QPoint at = qobject_cast<QRadioButton*>(widget) != nullptr
+                              ? QPoint(8, widget->height() / 2)
+                              : widget->rect().center();
+        QTest::mouseClick(widget, Qt::LeftButton, {}, at);
+    }
+    void click(const char* name, int index = -1) const { click(find(name, index)); }
+
+    void type(const char* name, const QString& text) const {
+        auto* edit = find<QLineEdit>(name);
+        edit->clear();
+        QTest::keyClicks(edit, text);
+    }
+
+    // Which of the sequence buttons are enabled, in the window's order.
+    std::vector<std::string> enabledButtons() const {
+        std::vector<std::string> names;
+        for (const char* name : {"InitControllersBtn", "SetMotorGainsBtn", "EnableServoBtn",
+                                 "Move2000Btn", "Move0Btn", "ReadPositionBtn", "ExitBtn"}) {
+            if (find(name)->isEnabled()) {
+                names.emplace_back(name);
+            }
+        }
+        return names;
+    }
+
+    std::vector<bool> phaseControlsEnabled() const {
+        std::vector<bool> states;
+        for (const char* name : {"AdvLbl", "AdvTB", "PhLbl", "PhTB"}) {
+            states.push_back(find(name)->isEnabled());
+        }
+        return states;
+    }
+
+    RecordingLibrary library;
+    std::unique_ptr<MainForm> form;
+    MessageBoxWatcher boxes;
+};
+
+const std::vector<bool> kPhaseOn{true, true, true, true};
+const std::vector<bool> kPhaseOff{false, false, false, false};
+
+TEST_F(MainFormTest, OpensWithNothingSelectedAndOnlyInitializeAndExitUsable) {
+    EXPECT_EQ(form->windowTitle(), "KESTRAVO EXAMPLE");
+    for (auto* option : form->findChildren<QRadioButton*>()) {
+        EXPECT_FALSE(option->isChecked()) << option->text().toStdString();
+        EXPECT_TRUE(option->isEnabled());
+    }
+    EXPECT_THAT(enabledButtons(), ElementsAre("InitControllersBtn", "ExitBtn"));
+    EXPECT_EQ(phaseControlsEnabled(), kPhaseOff);
+    EXPECT_TRUE(find<QLineEdit>("AdvTB")->text().isEmpty());
+    EXPECT_TRUE(find<QLineEdit>("PhTB")->text().isEmpty());
+
+    auto* position = find<QLabel>("PositionLbl");
+    EXPECT_TRUE(position->text().isEmpty());
+    EXPECT_EQ(position->frameShape(), QFrame::Box);
+    EXPECT_EQ(position->frameWidth(), 1);
+    for (auto* frame : form->findChildren<QGroupBox*>()) {
+        EXPECT_TRUE(frame->title().isEmpty());
+    }
+    EXPECT_EQ(form->minimumSize(), form->maximumSize()) << "the window can be resized";
+    EXPECT_THAT(library.calls, IsEmpty());
+}
+
+TEST_F(MainFormTest, EveryControlShowsItsExactCaption) {
+    struct Caption {
+        const char* name;
+        int index;
+        const char* text;
+    };
+    const Caption captions[] = {
+        {"ComPortRB", 0, "Com 1"},
+        {"ComPortRB", 1, "Com 2"},
+        {"ComPortRB", 2, "Com 3"},
+        {"ComPortRB", 3, "Com 4"},
+        {"DriveTypeRB", 0, "Brush-type motor"},
+        {"DriveTypeRB", 1, "SS-Drive motor"},
+        {"InitControllersBtn", -1, "Initialize Controllers"},
+        {"SetMotorGainsBtn", -1, "Set Motor Gains"},
+        {"EnableServoBtn", -1, "Enable Servo"},
+        {"Move2000Btn", -1, "Move:  Pos=2000, Vel=100,000, Acc=100"},
+        {"Move0Btn", -1, "Move:  Pos=0, Vel=100,000, Acc=100"},
+        {"Label1", -1, "Pos:"},
+        {"ReadPositionBtn", -1, "Read Position"},
+        {"ExitBtn", -1, "Exit"},
+        {"AdvLbl", -1, "Adv:"},
+        {"PhLbl", -1, "Ph:"},
+    };
+    for (const Caption& c : captions) {
+        QWidget* widget = find(c.name, c.index);
+        const QString shown = qobject_cast<QLabel*>(widget) != nullptr
+                                  ? static_cast<QLabel*>(widget)->text()
+                                  : static_cast<QAbstractButton*>(widget)->text();
+        EXPECT_EQ(shown.toStdString(), c.text) << c.name << ' ' << c.index;
+        // Assistive technology reads the same caption; no caption has an access key.
+        EXPECT_FALSE(shown.contains(u'&'));
+    }
+    EXPECT_EQ(find("AdvTB")->accessibleName(), "Adv");
+    EXPECT_EQ(find("PhTB")->accessibleName(), "Ph");
+}
+
+TEST_F(MainFormTest, TabStopsAtEachOptionGroupOnceAndAtTheUsableButtons) {
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    click("ComPortRB", 2);
+    // Each option group is one stop, at its selected element or else its first; the arrow keys
+    // move within a group. Disabled controls take no focus.
+    const std::vector<std::pair<const char*, int>> expected{{"ComPortRB", 2},
+                                                            {"DriveTypeRB", 0},
+                                                            {"InitControllersBtn", -1},
+                                                            {"ExitBtn", -1},
+                                                            {"ComPortRB", 2}};
+    for (const auto& [name, index] : expected) {
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        EXPECT_EQ(focused, find(name, index)) << "expected " << name << ' ' << index << ", got "
+                                              << focused->objectName().toStdString();
+        QTest::keyClick(focused, Qt::Key_Tab);
+    }
+}
+
+TEST_F(MainFormTest, TheFocusChainFollowsTheTableIncludingDisabledControls) {
+    std::vector<std::string> chain;
+    QWidget* widget = find("ComPortRB", 0);
+    for (int i = 0; i < 18; ++i) {
+        chain.push_back(widget->objectName().toStdString() +
+                        (widget->property("Index").isValid()
+                             ? std::to_string(widget->property("Index").toInt())
+                             : std::string()));
+        do {
+            widget = widget->nextInFocusChain();
+        } while (widget->focusPolicy() == Qt::NoFocus);
+    }
+    EXPECT_THAT(chain,
+                ElementsAre("ComPortRB0", "ComPortRB1", "ComPortRB2", "ComPortRB3", "DriveTypeRB0",
+                            "DriveTypeRB1", "InitControllersBtn", "SetMotorGainsBtn",
+                            "EnableServoBtn", "Move2000Btn", "Move0Btn", "ReadPositionBtn",
+                            "ExitBtn", "AdvTB", "PhTB", "ComPortRB0", "ComPortRB1", "ComPortRB2"));
+    // Frames and labels keep their places in the order without taking the focus.
+    std::vector<int> places;
+    for (QWidget* control : form->findChildren<QWidget*>()) {
+        if (control->property("TabIndex").isValid()) {
+            places.push_back(control->property("TabIndex").toInt());
+        }
+    }
+    std::sort(places.begin(), places.end());
+    std::vector<int> all(22);
+    std::iota(all.begin(), all.end(), 0);
+    EXPECT_EQ(places, all);
+}
+
+TEST_F(MainFormTest, TheDriveTypeOptionsSwitchThePhaseInputsByMouseAndKeyboard) {
+    click("DriveTypeRB", 1);
+    EXPECT_EQ(phaseControlsEnabled(), kPhaseOn);
+    type("AdvTB", "14.5");
+    type("PhTB", "9");
+
+    click("DriveTypeRB", 0);
+    EXPECT_EQ(phaseControlsEnabled(), kPhaseOff);
+    EXPECT_EQ(find<QLineEdit>("AdvTB")->text(), "14.5");
+    EXPECT_EQ(find<QLineEdit>("PhTB")->text(), "9");
+
+    click("DriveTypeRB", 0);
+    EXPECT_EQ(phaseControlsEnabled(), kPhaseOff);
+
+    // The arrow key moves the selection within the group, as a click would.
+    QTest::keyClick(find("DriveTypeRB", 0), Qt::Key_Down);
+    EXPECT_TRUE(find<QRadioButton>("DriveTypeRB", 1)->isChecked());
+    EXPECT_EQ(phaseControlsEnabled(), kPhaseOn);
+    QTest::keyClick(find("DriveTypeRB", 1), Qt::Key_Up);
+    EXPECT_TRUE(find<QRadioButton>("DriveTypeRB", 0)->isChecked());
+    EXPECT_EQ(phaseControlsEnabled(), kPhaseOff);
+
+    EXPECT_THAT(enabledButtons(), ElementsAre("InitControllersBtn", "ExitBtn"));
+    EXPECT_THAT(library.calls, IsEmpty());
+}
+
+TEST_F(MainFormTest, AComPortClickChangesOnlyTheSelection) {
+    click("ComPortRB", 2);
+    click("ComPortRB", 1);
+    EXPECT_TRUE(find<QRadioButton>("ComPortRB", 1)->isChecked());
+    EXPECT_FALSE(find<QRadioButton>("ComPortRB", 2)->isChecked());
+    EXPECT_THAT(enabledButtons(), ElementsAre("InitControllersBtn", "ExitBtn"));
+    EXPECT_EQ(phaseControlsEnabled(), kPhaseOff);
+    EXPECT_THAT(library.calls, IsEmpty());
+}
+
+TEST_F(MainFormTest, MessagesAreModalWithTheProgramTitleOkOnlyAndNoIcon) {
+    click("InitControllersBtn");
+    ASSERT_EQ(boxes.shown.size(), 1U);
+    const ShownBox& box = boxes.shown.front();
+    EXPECT_EQ(box.title, "KestravoExample");
+    EXPECT_EQ(box.text, "Please select a Com port.");
+    EXPECT_EQ(box.icon, QMessageBox::NoIcon);
+    EXPECT_TRUE(box.onlyOk) << box.buttonCount << " buttons";
+    EXPECT_THAT(enabledButtons(), ElementsAre("InitControllersBtn", "ExitBtn"));
+    EXPECT_THAT(library.calls, IsEmpty());
+}
+
+TEST_F(MainFormTest, ExitShutsTheNetworkDownOnceAndClosesTheWindow) {
+    click("ExitBtn");
+    EXPECT_FALSE(form->isVisible());
+    form->close();
+    EXPECT_THAT(library.calls, ElementsAre("NmcShutdown"));
+    EXPECT_THAT(boxes.shown, IsEmpty());
+}
+
+TEST_F(MainFormTest, ClosingTheWindowShutsTheNetworkDownOnceWhateverTheStage) {
+    click("ComPortRB", 0);
+    click("DriveTypeRB", 0);
+    click("InitControllersBtn");
+    click("SetMotorGainsBtn");
+    library.calls.clear();
+    EXPECT_TRUE(form->close());
+    EXPECT_FALSE(form->isVisible());
+    form->close();
+    EXPECT_THAT(library.calls, ElementsAre("NmcShutdown"));
+}
+
+// The room that the style leaves for a control's text, against the text at the font in use.
+void expectCaptionFits(QWidget* widget, const QString& text) {
+    const QFontMetrics metrics(widget->font());
+    QRect room = widget->contentsRect();
+    if (auto* option = qobject_cast<QRadioButton*>(widget)) {
+        QStyleOptionButton style;
+        style.initFrom(option);
+        style.text = text;
+        room = widget->style()->subElementRect(QStyle::SE_RadioButtonContents, &style, widget);
+    } else if (auto* button = qobject_cast<QPushButton*>(widget)) {
+        QStyleOptionButton style;
+        style.initFrom(button);
+        style.text = text;
+        room = widget->style()->subElementRect(QStyle::SE_PushButtonContents, &style, widget);
+    }
+    const QRect needed = metrics.boundingRect(text);
+    EXPECT_LE(metrics.horizontalAdvance(text), room.width())
+        << widget->objectName().toStdString() << " cuts \"" << text.toStdString() << '"';
+    EXPECT_LE(needed.width(), room.width()) << widget->objectName().toStdString();
+    EXPECT_LE(metrics.height(), room.height()) << widget->objectName().toStdString();
+}
+
+void expectEveryCaptionFits(QWidget* form) {
+    for (auto* button : form->findChildren<QAbstractButton*>()) {
+        expectCaptionFits(button, button->text());
+    }
+    for (auto* label : form->findChildren<QLabel*>()) {
+        const bool readout = label->objectName() == "PositionLbl";
+        expectCaptionFits(label, readout ? QStringLiteral("-2147483648") : label->text());
+        if (readout) {
+            expectCaptionFits(label, QStringLiteral("-8888888888"));
+        }
+    }
+}
+
+TEST_F(MainFormTest, EveryCaptionAndTheWidestPositionFitAtTheFontInUse) {
+    expectEveryCaptionFits(form.get());
+    // The readout stands above Label1, which reaches under it.
+    const auto siblings = find("Frame2")->children();
+    EXPECT_GT(siblings.indexOf(find("PositionLbl")), siblings.indexOf(find("Label1")));
+}
+
+TEST_F(MainFormTest, TheLayoutKeepsItsProportionsAndOnlyGrowsForLargerFonts) {
+    const QFont original = QApplication::font();
+    struct FontCase {
+        int pixelSize;
+        bool exactSize;
+    };
+    for (const FontCase& c : {FontCase{6, true}, FontCase{24, false}}) {
+        SCOPED_TRACE(c.pixelSize);
+        QFont font = original;
+        font.setPixelSize(c.pixelSize);
+        QApplication::setFont(font);
+        open();
+        if (c.exactSize) {
+            // 6285 by 4320 twips at 15 twips a pixel.
+            EXPECT_EQ(form->size(), QSize(419, 288));
+            EXPECT_EQ(find("ExitBtn")->geometry(), QRect(152, 216, 257, 57));
+        } else {
+            EXPECT_GT(form->width(), 419);
+            const double scale = form->width() / 419.0;
+            EXPECT_NEAR(form->height(), 288 * scale, 1.0);
+            EXPECT_NEAR(find("ExitBtn")->width(), 257 * scale, 1.0);
+            EXPECT_NEAR(find("ReadPositionBtn")->x(), 13 * scale, 1.0);
+        }
+        expectEveryCaptionFits(form.get());
+    }
+    QApplication::setFont(original);
+}
+
+TEST_F(MainFormTest, AControllerLibraryThatCannotBeLoadedIsReportedAndEndsTheProgram) {
+    nmc::RuntimeLibrary missing("libnmclib-not-here.so");
+    form = std::make_unique<MainForm>(missing);
+    form->show();
+    click("ComPortRB", 1);
+    click("DriveTypeRB", 0);
+    click("InitControllersBtn");
+
+    ASSERT_EQ(boxes.shown.size(), 1U);
+    EXPECT_EQ(boxes.shown.front().title, "KestravoExample");
+    EXPECT_THAT(boxes.texts().front(), ::testing::HasSubstr("libnmclib-not-here.so"));
+    EXPECT_THAT(boxes.texts().front(), ::testing::HasSubstr("NmcInit"));
+    EXPECT_TRUE(form->failed());
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // Listing the tests at build time needs no display either.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
