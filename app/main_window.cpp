@@ -4,7 +4,6 @@
 
 #include <QButtonGroup>
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
@@ -15,7 +14,6 @@
 #include <QStyle>
 
 #include <algorithm>
-#include <cstdlib>
 #include <exception>
 
 namespace {
@@ -293,13 +291,12 @@ template <typename Work> void MainForm::guarded(Work&& work) noexcept {
 }
 
 void MainForm::fail(std::string_view reason) noexcept {
-    m_failed = true;
     try {
         showMessage(reason);
     } catch (...) {
         // Nothing more can be reported; the program ends all the same.
     }
-    QCoreApplication::exit(EXIT_FAILURE);
+    emit controllerFailed();
 }
 
 bool MainForm::isSelected(nmc::OptionGroup which, int index) const {

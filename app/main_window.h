@@ -23,16 +23,18 @@ inline constexpr auto kProgramTitle = "KestravoExample";
 
 // The operator window. Its handlers are named after the control and the event; the six
 // procedure buttons hand their work to the controller procedures. A controller library that
-// cannot be bound is reported in a message box, and the event loop is then ended with a failure
-// status (see failed()); no exception leaves a handler.
+// cannot be bound is reported in a message box and then signalled by controllerFailed(), after
+// which the program must end; no exception leaves a handler.
 class MainForm final : public QWidget, private nmc::Panel {
     Q_OBJECT
 
 public:
     explicit MainForm(nmc::ControllerLibrary& library, QWidget* parent = nullptr);
 
-    // True once a library call has failed; the program must then end with a failure status.
-    bool failed() const noexcept { return m_failed; }
+signals:
+    // A library call failed and the operator has been told; the program must end with a failure
+    // status, since nothing further can reach the controller.
+    void controllerFailed();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -99,5 +101,4 @@ private:
     QButtonGroup* m_driveTypes = nullptr;
 
     bool m_unloaded = false;
-    bool m_failed = false;
 };

@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTest>
@@ -388,6 +389,7 @@ TEST_F(MainFormTest, TheLayoutKeepsItsProportionsAndOnlyGrowsForLargerFonts) {
 TEST_F(MainFormTest, AControllerLibraryThatCannotBeLoadedIsReportedAndEndsTheProgram) {
     nmc::RuntimeLibrary missing("libnmclib-not-here.so");
     form = std::make_unique<MainForm>(missing);
+    QSignalSpy failures(form.get(), &MainForm::controllerFailed);
     form->show();
     click("ComPortRB", 1);
     click("DriveTypeRB", 0);
@@ -397,7 +399,106 @@ TEST_F(MainFormTest, AControllerLibraryThatCannotBeLoadedIsReportedAndEndsThePro
     EXPECT_EQ(boxes.shown.front().title, "KestravoExample");
     EXPECT_THAT(boxes.texts().front(), ::testing::HasSubstr("libnmclib-not-here.so"));
     EXPECT_THAT(boxes.texts().front(), ::testing::HasSubstr("NmcInit"));
-    EXPECT_TRUE(form->failed());
+    EXPECT_EQ(failures.count(), 1);
+}
+
+TEST_F(MainFormTest, TheWholeSequenceMovesThroughItsStages) {
+    using Stage = std::vector<std::string>;
+    const Stage windowOpen{"InitControllersBtn", "ExitBtn"};
+    const Stage networkStarted{"SetMotorGainsBtn", "ReadPositionBtn", "ExitBtn"};
+    const Stage gainsLoaded{"EnableServoBtn", "ReadPositionBtn", "ExitBtn"};
+    const Stage servoEnabled{"Move2000Btn", "Move0Btn", "ReadPositionBtn", "ExitBtn"};
+
+    click("InitControllersBtn");
+    EXPECT_EQ(enabledButtons(), windowOpen);
+    click("ComPortRB", 1);
+    click("DriveTypeRB", 1);
+    click("InitControllersBtn");
+    EXPECT_EQ(enabledButtons(), networkStarted);
+
+    library.position = 1234;
+    click("ReadPositionBtn");
+    EXPECT_EQ(find<QLabel>("PositionLbl")->text(), "1234");
+
+    click("SetMotorGainsBtn");
+    EXPECT_EQ(enabledButtons(), gainsLoaded);
+    type("AdvTB", "16");
+    type("PhTB", "9");
+    click("EnableServoBtn");
+    EXPECT_EQ(enabledButtons(), gainsLoaded);
+    type("AdvTB", "14.5");
+    click("EnableServoBtn");
+    EXPECT_EQ(enabledButtons(), servoEnabled);
+
+    click("Move2000Btn");
+    EXPECT_EQ(find<QLabel>("PositionLbl")->text(), "1234") << "a move changed the readout";
+    library.position = -2147483647 - 1;
+    click("ReadPositionBtn");
+    EXPECT_EQ(find<QLabel>("PositionLbl")->text(), "-2147483648");
+    click("Move0Btn");
+    EXPECT_EQ(enabledButtons(), servoEnabled);
+    EXPECT_EQ(phaseControlsEnabled(), kPhaseOn);
+    click("ExitBtn");
+
+    EXPECT_THAT(boxes.texts(),
+                ElementsAre(nmc::message::kSelectComPort, nmc::message::kAdvOutOfRange));
+    EXPECT_THAT(library.calls,
+                ElementsAre("NmcInit COM2: 19200", "NmcGetModType 1", "NmcReadStatus 1 1",
+                            "ServoGetPos 1", "ServoSetGain 1 100 1000 0 0 255 0 2000 1 120",
+                            "ServoStopMotor 1 1", "ServoStopMotor 1 1", "ServoSetPhase 1 14 9",
+                            "ServoStopMotor 1 5", "ServoLoadTraj 1 151 2000 100000 100 0",
+                            "NmcReadStatus 1 1", "ServoGetPos 1",
+                            "ServoLoadTraj 1 151 0 100000 100 0", "NmcShutdown"));
+}
+
+TEST_F(MainFormTest, AModuleOfAnotherTypeLeavesTheWindowAsItWas) {
+    library.moduleType = 2;
+    click("ComPortRB", 0);
+    click("DriveTypeRB", 0);
+    click("InitControllersBtn");
+    EXPECT_THAT(boxes.texts(), ElementsAre(nmc::message::kNotServoBoard));
+    EXPECT_THAT(enabledButtons(), ElementsAre("InitControllersBtn", "ExitBtn"));
+}
+
+TEST_F(MainFormTest, SetUpFollowsTheDriveTypeFoundAtStartUpNotTheOptionSelectedNow) {
+    struct Case {
+        int startedWith;
+        int switchedTo;
+        const char* gains;
+        std::vector<std::string> enableCalls;
+    };
+    const Case cases[] = {
+        {1,
+         0,
+         "ServoSetGain 1 100 1000 0 0 255 0 2000 1 120",
+         {"ServoStopMotor 1 1", "ServoSetPhase 1 3 4", "ServoStopMotor 1 5"}},
+        {0,
+         1,
+         "ServoSetGain 1 100 1000 0 0 255 0 2000 1 0",
+         {"ServoStopMotor 1 1", "ServoStopMotor 1 5"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.startedWith);
+        library.calls.clear();
+        open();
+        click("ComPortRB", 3);
+        click("DriveTypeRB", 1);
+        type("AdvTB", "3");
+        type("PhTB", "4");
+        click("DriveTypeRB", c.startedWith);
+        click("InitControllersBtn");
+        click("DriveTypeRB", c.switchedTo);
+        EXPECT_EQ(phaseControlsEnabled(), c.switchedTo == 1 ? kPhaseOn : kPhaseOff);
+        library.calls.clear();
+
+        click("SetMotorGainsBtn");
+        click("EnableServoBtn");
+
+        std::vector<std::string> expected{c.gains};
+        expected.insert(expected.end(), c.enableCalls.begin(), c.enableCalls.end());
+        EXPECT_EQ(library.calls, expected);
+        EXPECT_THAT(boxes.shown, IsEmpty());
+    }
 }
 
 } // namespace
