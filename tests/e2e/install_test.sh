@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Installs the build into a fresh prefix and runs the panel from there: it must find the simulated
+# controller library through its own run path, with nothing on LD_LIBRARY_PATH.
+#
+#   install_test.sh BUILD_DIR PREFIX
+set -euo pipefail
+
+build=$(realpath "$1")
+prefix=$(realpath -m "$2")
+
+source "$(dirname "$0")/x11_session.sh"
+
+rm -rf "$prefix"
+cmake --install "$build" --prefix "$prefix" >"$work/install.log" || fail "cmake --install failed: $(cat "$work/install.log")"
+for file in bin/kestravo-example share/applications/kestravo-example.desktop; do
+    [[ -f $prefix/$file ]] || fail "the install lacks $file"
+done
+library=$(find "$prefix" -name libnmclib.so -print -quit)
+[[ -n $library ]] || fail "the install lacks libnmclib.so"
+[[ $(dirname "$library") != "$prefix/bin" ]] || fail "libnmclib.so was installed beside the program, not in a library folder"
+grep -qx 'Exec=kestravo-example' "$prefix/share/applications/kestravo-example.desktop" ||
+    fail "the desktop entry does not start kestravo-example"
+
+# A start-up press goes through NmcInit and NmcGetModType, and Exit through NmcShutdown: only a
+# found library lets the panel end with success and without a message box.
+start_panel -u LD_LIBRARY_PATH "$prefix/bin/kestravo-example"
+click_control Com1
+click_control Brush
+click_control Init
+click_control Exit
+for _ in $(seq 250); do
+    has_window KestravoExample && fail "the installed panel showed a message box; it could not use $library"
+    exited "$app" && break
+    sleep 0.02
+done
+wait_for_panel_exit
+[[ $status -eq 0 ]] || fail "the installed panel ended with status $status"
+echo "install: the panel runs from $prefix with its own controller library"
