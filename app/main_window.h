@@ -61,9 +61,9 @@ private:
     void fail(std::string_view reason) noexcept;
 
     // nmc::Panel
-    bool isSelected(nmc::OptionGroup group, int index) const override;
+    bool isSelected(nmc::OptionGroup which, int index) const override;
     std::string text(nmc::TextBox box) const override;
-    void setEnabled(nmc::Button button, bool enabled) override;
+    void setEnabled(nmc::Button which, bool enabled) override;
     void setPositionCaption(const std::string& caption) override;
     void showMessage(std::string_view text) override;
 

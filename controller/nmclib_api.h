@@ -11,7 +11,7 @@
 #ifndef KESTRAVO_NMCLIB_API_H
 #define KESTRAVO_NMCLIB_API_H
 
-#include <stdint.h>
+#include <stdint.h> /* NOLINT(modernize-deprecated-headers): a C header as well */
 
 #ifdef __cplusplus
 extern "C" {

@@ -99,8 +99,8 @@ std::optional<std::uint8_t> roundToByte(bool negative, std::string_view digits,
 
 } // namespace
 
-std::optional<std::uint8_t> readByteValue(std::string_view typed) {
-    const std::string text = withoutBlanks(typed);
+std::optional<std::uint8_t> readByteValue(std::string_view typedText) {
+    const std::string text = withoutBlanks(typedText);
     const std::string_view rest(text);
 
     if (rest.size() >= 2 && rest[0] == '&') {

@@ -16,6 +16,6 @@ namespace nmc {
 //  - the number is rounded to the nearest integer, halves to the even one (14.5 gives 14).
 // Returns no value when the rounded number lies outside 0 to 255. The arithmetic is exact on the
 // decimal digits as typed, so any length of digits or size of exponent is safe.
-std::optional<std::uint8_t> readByteValue(std::string_view text);
+std::optional<std::uint8_t> readByteValue(std::string_view typedText);
 
 } // namespace nmc

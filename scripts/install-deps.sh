@@ -1,19 +1,22 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing the panel need, skipping those
 # already installed. Uses sudo when not run as root.
-#   scripts/install-deps.sh [run|test]   (default: test, which is a superset of run)
+#   scripts/install-deps.sh [run|test|bench]   (default: test, which includes run)
 set -euo pipefail
 
 purpose=${1:-test}
 
 build=(cmake ninja-build g++ qt6-base-dev libgl-dev fonts-dejavu-core)
 run=(xauth)
-test=(libgtest-dev libgmock-dev xvfb xauth xdotool openbox imagemagick x11-utils)
+test=(libgtest-dev libgmock-dev xvfb xauth xdotool openbox imagemagick x11-utils
+      clang libclang-rt-14-dev clang-tidy)
+bench=(libbenchmark-dev xvfb xauth)
 
 case $purpose in
     run) wanted=("${build[@]}" "${run[@]}") ;;
     test) wanted=("${build[@]}" "${run[@]}" "${test[@]}") ;;
-    *) echo "usage: $0 [run|test]" >&2; exit 2 ;;
+    bench) wanted=("${build[@]}" "${run[@]}" "${test[@]}" "${bench[@]}") ;;
+    *) echo "usage: $0 [run|test|bench]" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -2,6 +2,8 @@
 // call, one per entry point that lacks it, and none at all.
 
 #include "controller_library.h"
+#include "fake_panel.h"
+#include "procedures.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -196,5 +198,25 @@ TEST_F(BindingTest, AFailedLookupIsTriedAgainAtTheNextCall) {
     EXPECT_EQ(library.lookups(), 0U);
     EXPECT_THAT(recorded(), IsEmpty());
 }
+
+class UnexpectedModuleTypeTest : public RecordingFile,
+                                 public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(UnexpectedModuleTypeTest, StartUpReportsTheModuleAndChangesNothing) {
+    ::setenv("NMCLIB_MODULE_TYPE", GetParam(), 1);
+    RuntimeLibrary library(kRecordingLibrary);
+    testing_support::FakePanel panel;
+    panel.comPorts[0] = true;
+    panel.driveTypes[0] = true;
+    std::int16_t driveType = 0;
+
+    nmc::InitControllers(panel, library, driveType);
+
+    EXPECT_THAT(panel.messages, ElementsAre(nmc::message::kNotServoBoard));
+    EXPECT_THAT(panel.changes, IsEmpty());
+    EXPECT_THAT(recorded(), ElementsAre("NmcInit COM1: 19200", "NmcGetModType 1"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, UnexpectedModuleTypeTest, ::testing::Values("1", "2", "255"));
 
 } // namespace
