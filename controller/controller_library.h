@@ -1,5 +1,7 @@
 #pragma once
 
+#include "nmclib_api.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -100,13 +102,66 @@ private:
         Count
     };
 
-    template <typename Function> Function* entry(Entry which, const char* name);
-    void* resolve(const char* name);
+    // The address of an entry point, looked up at its first use. Kept inline so that a call once
+    // bound costs one load and one well-predicted branch more than a plain function pointer.
+    template <typename Function> Function* entry(Entry which, const char* name) {
+        void* address = m_entries[static_cast<std::size_t>(which)];
+        if (address == nullptr) [[unlikely]] {
+            address = bind(which, name);
+        }
+        return reinterpret_cast<Function*>(address);
+    }
+    // Loads the library if need be, looks the entry point up and keeps it, or throws BindError.
+    void* bind(Entry which, const char* name);
 
     std::string m_fileName;
     void* m_handle = nullptr;
     std::array<void*, static_cast<std::size_t>(Entry::Count)> m_entries{};
     std::size_t m_lookups = 0;
 };
+
+// The function type of each call comes from the entry point's one declaration, so the binding
+// cannot drift from it.
+#define NMC_ENTRY(name) entry<decltype(::name)>(Entry::name, #name)
+
+inline std::uint8_t RuntimeLibrary::NmcGetModType(std::uint8_t address) {
+    return NMC_ENTRY(NmcGetModType)(address);
+}
+
+inline void RuntimeLibrary::ServoSetGain(std::uint8_t address, std::int16_t gain1,
+                                         std::int16_t gain2, std::int16_t gain3, std::int16_t gain4,
+                                         std::uint8_t gain5, std::uint8_t gain6, std::int16_t gain7,
+                                         std::uint8_t gain8, std::uint8_t gain9) {
+    NMC_ENTRY(ServoSetGain)(address, gain1, gain2, gain3, gain4, gain5, gain6, gain7, gain8, gain9);
+}
+
+inline void RuntimeLibrary::ServoStopMotor(std::uint8_t address, std::uint8_t stopControl) {
+    NMC_ENTRY(ServoStopMotor)(address, stopControl);
+}
+
+inline void RuntimeLibrary::ServoSetPhase(std::uint8_t address, std::int16_t advance,
+                                          std::int16_t phase) {
+    NMC_ENTRY(ServoSetPhase)(address, advance, phase);
+}
+
+inline void RuntimeLibrary::ServoLoadTraj(std::uint8_t address, std::uint8_t control,
+                                          std::int32_t position, std::int32_t velocity,
+                                          std::int32_t acceleration, std::uint8_t finalByte) {
+    NMC_ENTRY(ServoLoadTraj)(address, control, position, velocity, acceleration, finalByte);
+}
+
+inline void RuntimeLibrary::NmcReadStatus(std::uint8_t address, std::uint8_t selector) {
+    NMC_ENTRY(NmcReadStatus)(address, selector);
+}
+
+inline std::int32_t RuntimeLibrary::ServoGetPos(std::uint8_t address) {
+    return NMC_ENTRY(ServoGetPos)(address);
+}
+
+inline void RuntimeLibrary::NmcShutdown() {
+    NMC_ENTRY(NmcShutdown)();
+}
+
+#undef NMC_ENTRY
 
 } // namespace nmc
