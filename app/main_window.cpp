@@ -118,7 +118,7 @@ template <typename Widget> Widget* MainForm::control(std::string_view name, int 
     for (std::size_t i = 0; i < form_layout::kControls.size(); ++i) {
         const auto& spec = form_layout::kControls[i];
         if (spec.name == name && spec.index == index) {
-            return static_cast<Widget*>(m_controls[i]);
+            return qobject_cast<Widget*>(m_controls[i]);
         }
     }
     return nullptr;
@@ -164,17 +164,21 @@ void MainForm::createControls() {
     AdvTB->setAccessibleName(QStringLiteral("Adv"));
     PhTB->setAccessibleName(QStringLiteral("Ph"));
 
-    // Each frame's options form one exclusive group whose ids are the element indexes.
-    m_comPorts = new QButtonGroup(this);
-    for (int index = 0; index < static_cast<int>(ComPortRB.size()); ++index) {
-        ComPortRB[static_cast<std::size_t>(index)] = control<QRadioButton>("ComPortRB", index);
-        m_comPorts->addButton(ComPortRB[static_cast<std::size_t>(index)], index);
+    m_comPorts = makeGroup("ComPortRB", ComPortRB);
+    m_driveTypes = makeGroup("DriveTypeRB", DriveTypeRB);
+}
+
+// The elements of an indexed option group form one exclusive group whose ids are their indexes.
+template <std::size_t Count>
+QButtonGroup* MainForm::makeGroup(std::string_view name,
+                                  std::array<QRadioButton*, Count>& elements) {
+    auto* group = new QButtonGroup(this);
+    for (std::size_t i = 0; i < Count; ++i) {
+        const int index = static_cast<int>(i);
+        elements[i] = control<QRadioButton>(name, index);
+        group->addButton(elements[i], index);
     }
-    m_driveTypes = new QButtonGroup(this);
-    for (int index = 0; index < static_cast<int>(DriveTypeRB.size()); ++index) {
-        DriveTypeRB[static_cast<std::size_t>(index)] = control<QRadioButton>("DriveTypeRB", index);
-        m_driveTypes->addButton(DriveTypeRB[static_cast<std::size_t>(index)], index);
-    }
+    return group;
 }
 
 // The layout keeps the table's proportions and grows by one common factor, never shrinks, just

@@ -31,6 +31,9 @@ class MainForm final : public QWidget, private nmc::Panel {
 public:
     explicit MainForm(nmc::ControllerLibrary& library, QWidget* parent = nullptr);
 
+    // The toolkit's own, beside the procedures' setEnabled(Button, bool) below.
+    using QWidget::setEnabled;
+
 signals:
     // A library call failed and the operator has been told; the program must end with a failure
     // status, since nothing further can reach the controller.
@@ -68,6 +71,8 @@ private:
     void showMessage(std::string_view text) override;
 
     template <typename Widget> Widget* control(std::string_view name, int index = -1) const;
+    template <std::size_t Count>
+    QButtonGroup* makeGroup(std::string_view name, std::array<QRadioButton*, Count>& elements);
     QPushButton* button(nmc::Button which) const;
     QButtonGroup* group(nmc::OptionGroup which) const;
 
