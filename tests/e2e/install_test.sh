@@ -28,7 +28,7 @@ click_control Com1
 click_control Brush
 click_control Init
 click_control Exit
-for _ in $(seq 250); do
+for _ in $(seq $((wait_seconds * 50))); do
     has_window KestravoExample && fail "the installed panel showed a message box; it could not use $library"
     exited "$app" && break
     sleep 0.02

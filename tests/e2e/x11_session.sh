@@ -17,10 +17,12 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Polls a condition every 20 ms for at most a few seconds.
+# Polls a condition every 20 ms for at most wait_seconds (generous for a loaded machine; on a
+# quiet one each wait ends within milliseconds).
+wait_seconds=20
 wait_for() {
     local what=$1; shift
-    for _ in $(seq 250); do
+    for _ in $(seq $((wait_seconds * 50))); do
         if "$@"; then return 0; fi
         sleep 0.02
     done
