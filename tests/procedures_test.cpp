@@ -9,6 +9,7 @@
 
 #include <limits>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,10 @@ struct StartUpCase {
     std::int16_t driveTypeAfter; // DriveType starts at 7, so "unchanged" shows
     Lines changes;
 };
+
+void PrintTo(const StartUpCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class StartUpTest : public ::testing::TestWithParam<StartUpCase> {};
 
@@ -148,6 +153,10 @@ struct PhaseCase {
     std::optional<std::string> phaseCall; // the ServoSetPhase line when accepted
     std::string_view message;             // empty when accepted
 };
+
+void PrintTo(const PhaseCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class PhaseInputTest : public ::testing::TestWithParam<PhaseCase> {};
 
