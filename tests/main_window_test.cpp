@@ -3,6 +3,7 @@
 #include "main_window.h"
 #include "recording_library.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
@@ -136,6 +137,12 @@ protected:
     MessageBoxWatcher boxes;
 };
 
+// What assistive technology is told a control is called.
+std::string accessibleName(QWidget* widget) {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+    return accessible != nullptr ? accessible->text(QAccessible::Name).toStdString() : "<none>";
+}
+
 const std::vector<bool> kPhaseOn{true, true, true, true};
 const std::vector<bool> kPhaseOff{false, false, false, false};
 
@@ -191,11 +198,18 @@ TEST_F(MainFormTest, EveryControlShowsItsExactCaption) {
                                   ? static_cast<QLabel*>(widget)->text()
                                   : static_cast<QAbstractButton*>(widget)->text();
         EXPECT_EQ(shown.toStdString(), c.text) << c.name << ' ' << c.index;
-        // Assistive technology reads the same caption; no caption has an access key.
-        EXPECT_FALSE(shown.contains(u'&'));
+        EXPECT_FALSE(shown.contains(u'&')) << "a caption has an access key";
+        EXPECT_EQ(accessibleName(widget), c.text) << c.name << ' ' << c.index;
     }
-    EXPECT_EQ(find("AdvTB")->accessibleName(), "Adv");
-    EXPECT_EQ(find("PhTB")->accessibleName(), "Ph");
+    EXPECT_EQ(accessibleName(find("AdvTB")), "Adv");
+    EXPECT_EQ(accessibleName(find("PhTB")), "Ph");
+
+    library.position = -15;
+    click("ComPortRB", 0);
+    click("DriveTypeRB", 0);
+    click("InitControllersBtn");
+    click("ReadPositionBtn");
+    EXPECT_EQ(accessibleName(find("PositionLbl")), "-15");
 }
 
 TEST_F(MainFormTest, TabStopsAtEachOptionGroupOnceAndAtTheUsableButtons) {
