@@ -416,6 +416,19 @@ TEST_F(MainFormTest, AControllerLibraryThatCannotBeLoadedIsReportedAndEndsThePro
     EXPECT_EQ(failures.count(), 1);
 }
 
+TEST_F(MainFormTest, WithoutStartUpAMissingLibraryShowsAtClosingAndTheWindowStillCloses) {
+    nmc::RuntimeLibrary missing("libnmclib-not-here.so");
+    form = std::make_unique<MainForm>(missing);
+    QSignalSpy failures(form.get(), &MainForm::controllerFailed);
+    form->show();
+    click("ExitBtn");
+
+    ASSERT_EQ(boxes.shown.size(), 1U);
+    EXPECT_THAT(boxes.texts().front(), ::testing::HasSubstr("NmcShutdown"));
+    EXPECT_EQ(failures.count(), 1);
+    EXPECT_FALSE(form->isVisible());
+}
+
 TEST_F(MainFormTest, TheWholeSequenceMovesThroughItsStages) {
     using Stage = std::vector<std::string>;
     const Stage windowOpen{"InitControllersBtn", "ExitBtn"};
