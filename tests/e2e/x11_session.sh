@@ -80,7 +80,7 @@ answer_message() {
     local box x y w h
     box=$(visible_window KestravoExample)
     if [[ $1 == enter ]]; then
-        xdotool windowactivate --sync "$box" >/dev/null 2>&1 || true
+        timeout 5 xdotool windowactivate --sync "$box" >/dev/null 2>&1 || true
         xdotool key Return
     else
         # The OK button stands alone at the bottom right of the box.
