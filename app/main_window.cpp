@@ -145,15 +145,11 @@ void MainForm::createControls() {
         }
     }
 
-    ComSelectFrame = control<QGroupBox>("ComSelectFrame");
-    Frame1 = control<QGroupBox>("Frame1");
-    Frame2 = control<QGroupBox>("Frame2");
     InitControllersBtn = control<QPushButton>("InitControllersBtn");
     SetMotorGainsBtn = control<QPushButton>("SetMotorGainsBtn");
     EnableServoBtn = control<QPushButton>("EnableServoBtn");
     Move2000Btn = control<QPushButton>("Move2000Btn");
     Move0Btn = control<QPushButton>("Move0Btn");
-    Label1 = control<QLabel>("Label1");
     PositionLbl = control<QLabel>("PositionLbl");
     ReadPositionBtn = control<QPushButton>("ReadPositionBtn");
     ExitBtn = control<QPushButton>("ExitBtn");
@@ -164,19 +160,18 @@ void MainForm::createControls() {
     AdvTB->setAccessibleName(QStringLiteral("Adv"));
     PhTB->setAccessibleName(QStringLiteral("Ph"));
 
-    m_comPorts = makeGroup("ComPortRB", ComPortRB);
-    m_driveTypes = makeGroup("DriveTypeRB", DriveTypeRB);
+    m_comPorts = makeGroup("ComPortRB");
+    m_driveTypes = makeGroup("DriveTypeRB");
 }
 
 // The elements of an indexed option group form one exclusive group whose ids are their indexes.
-template <std::size_t Count>
-QButtonGroup* MainForm::makeGroup(std::string_view name,
-                                  std::array<QRadioButton*, Count>& elements) {
+QButtonGroup* MainForm::makeGroup(std::string_view name) {
     auto* group = new QButtonGroup(this);
-    for (std::size_t i = 0; i < Count; ++i) {
-        const int index = static_cast<int>(i);
-        elements[i] = control<QRadioButton>(name, index);
-        group->addButton(elements[i], index);
+    for (std::size_t i = 0; i < m_controls.size(); ++i) {
+        const auto& spec = form_layout::kControls[i];
+        if (spec.name == name) {
+            group->addButton(qobject_cast<QRadioButton*>(m_controls[i]), spec.index);
+        }
     }
     return group;
 }

@@ -12,11 +12,9 @@
 
 class QButtonGroup;
 class QCloseEvent;
-class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QRadioButton;
 
 // The program's title, shown in the title bar of its message boxes.
 inline constexpr auto kProgramTitle = "KestravoExample";
@@ -71,8 +69,7 @@ private:
     void showMessage(std::string_view text) override;
 
     template <typename Widget> Widget* control(std::string_view name, int index = -1) const;
-    template <std::size_t Count>
-    QButtonGroup* makeGroup(std::string_view name, std::array<QRadioButton*, Count>& elements);
+    QButtonGroup* makeGroup(std::string_view name);
     QPushButton* button(nmc::Button which) const;
     QButtonGroup* group(nmc::OptionGroup which) const;
 
@@ -81,17 +78,11 @@ private:
     // The drive type found at the last start-up press that got past the port check.
     std::int16_t DriveType = 0;
 
-    QGroupBox* ComSelectFrame = nullptr;
-    QGroupBox* Frame1 = nullptr;
-    QGroupBox* Frame2 = nullptr;
-    std::array<QRadioButton*, 4> ComPortRB{};
-    std::array<QRadioButton*, 2> DriveTypeRB{};
     QPushButton* InitControllersBtn = nullptr;
     QPushButton* SetMotorGainsBtn = nullptr;
     QPushButton* EnableServoBtn = nullptr;
     QPushButton* Move2000Btn = nullptr;
     QPushButton* Move0Btn = nullptr;
-    QLabel* Label1 = nullptr;
     QLabel* PositionLbl = nullptr;
     QPushButton* ReadPositionBtn = nullptr;
     QPushButton* ExitBtn = nullptr;
@@ -102,6 +93,7 @@ private:
 
     // Every control in tab order, as the layout table lists them.
     std::array<QWidget*, form_layout::kControls.size()> m_controls{};
+    // The indexed option groups ComPortRB and DriveTypeRB; their ids are the element indexes.
     QButtonGroup* m_comPorts = nullptr;
     QButtonGroup* m_driveTypes = nullptr;
 
