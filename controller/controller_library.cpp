@@ -1,6 +1,6 @@
 #include "controller_library.h"
 
-#include <dlfcn.h>
+#include "dynamic_library.h"
 
 #include <utility>
 
@@ -9,49 +9,45 @@ namespace nmc {
 namespace {
 
 std::string describe(const std::string& library, const std::string& entryPoint,
-                     const std::string& reason) {
-    return "The controller library \"" + library + "\" could not be used for \"" + entryPoint +
-           "\": " + reason;
-}
-
-std::string lastLoaderError(const char* fallback) {
-    const char* message = dlerror();
-    return message != nullptr ? message : fallback;
+                     const std::string& reason, const std::string& searchedIn) {
+    std::string text = "The controller library \"" + library + "\" could not be used for \"" +
+                       entryPoint + "\": " + reason;
+    if (!searchedIn.empty()) {
+        text += "\n\nIt was looked for in " + searchedIn + ".";
+    }
+    return text;
 }
 
 } // namespace
 
-BindError::BindError(std::string library, std::string entryPoint, std::string reason)
-    : std::runtime_error(describe(library, entryPoint, reason)), m_library(std::move(library)),
-      m_entryPoint(std::move(entryPoint)), m_reason(std::move(reason)) {}
-
-std::string platformLibraryName(std::string_view bareName) {
-    return "lib" + std::string(bareName) + ".so";
-}
+BindError::BindError(std::string library, std::string entryPoint, std::string reason,
+                     std::string searchedIn)
+    : std::runtime_error(describe(library, entryPoint, reason, searchedIn)),
+      m_library(std::move(library)), m_entryPoint(std::move(entryPoint)),
+      m_reason(std::move(reason)), m_searchedIn(std::move(searchedIn)) {}
 
 RuntimeLibrary::RuntimeLibrary(std::string fileName) : m_fileName(std::move(fileName)) {}
 
-RuntimeLibrary::~RuntimeLibrary() {
-    if (m_handle != nullptr) {
-        dlclose(m_handle);
-    }
+std::string RuntimeLibrary::defaultFileName() {
+    return dynamic_library::fileName("nmclib");
 }
 
 void* RuntimeLibrary::bind(Entry which, const char* name) {
     if (m_handle == nullptr) {
-        m_handle = dlopen(m_fileName.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (m_handle == nullptr) {
-            throw BindError(m_fileName, name, lastLoaderError("the library could not be loaded"));
+        dynamic_library::Found library = dynamic_library::open(m_fileName);
+        if (library.address == nullptr) {
+            throw BindError(m_fileName, name, std::move(library.reason),
+                            dynamic_library::searchDescription());
         }
+        m_handle = library.address;
     }
-    dlerror();
-    void* address = dlsym(m_handle, name);
-    if (address == nullptr) {
-        throw BindError(m_fileName, name, lastLoaderError("the entry point is not exported"));
+    dynamic_library::Found entryPoint = dynamic_library::lookUp(m_handle, name);
+    if (entryPoint.address == nullptr) {
+        throw BindError(m_fileName, name, std::move(entryPoint.reason));
     }
     ++m_lookups;
-    m_entries[static_cast<std::size_t>(which)] = address;
-    return address;
+    m_entries[static_cast<std::size_t>(which)] = entryPoint.address;
+    return entryPoint.address;
 }
 
 std::int32_t RuntimeLibrary::NmcInit(std::string_view portName, std::int32_t baudRate) {

@@ -38,32 +38,38 @@ public:
 // The panel reports it to the operator and ends.
 class BindError : public std::runtime_error {
 public:
-    BindError(std::string library, std::string entryPoint, std::string reason);
+    // searchedIn says where a library that could not be loaded was looked for; it is empty when
+    // the library was loaded but lacks the entry point.
+    BindError(std::string library, std::string entryPoint, std::string reason,
+              std::string searchedIn = {});
 
     const std::string& library() const noexcept { return m_library; }
     const std::string& entryPoint() const noexcept { return m_entryPoint; }
     const std::string& reason() const noexcept { return m_reason; }
+    const std::string& searchedIn() const noexcept { return m_searchedIn; }
+    bool libraryMissing() const noexcept { return !m_searchedIn.empty(); }
 
 private:
     std::string m_library;
     std::string m_entryPoint;
     std::string m_reason;
+    std::string m_searchedIn;
 };
-
-// The file name under which the platform's loader looks for a library named by a bare word:
-// "nmclib" becomes "libnmclib.so".
-std::string platformLibraryName(std::string_view bareName);
 
 // The controller library loaded at run time. Nothing is loaded when this object is made: the
 // library is opened at the first call, and each entry point is looked up by its exported name at
 // its own first call and kept for the rest of the run. A library that exports only some entry
-// points therefore works until a missing one is called; that call throws BindError.
+// points therefore works until a missing one is called; that call throws BindError. Once loaded,
+// the library stays loaded until the process ends, also after this object is gone.
 class RuntimeLibrary final : public ControllerLibrary {
 public:
-    // A bare file name is resolved by the dynamic loader's own search only (LD_LIBRARY_PATH, the
-    // program's run path, the system's library folders); a path containing '/' is opened as is.
-    explicit RuntimeLibrary(std::string fileName = platformLibraryName("nmclib"));
-    ~RuntimeLibrary() override;
+    // The default is the platform's file name for "nmclib" ("libnmclib.so", "nmclib.dll"). A name
+    // without a folder is found by the platform's own search, which never includes the working
+    // folder; a path is opened as it stands.
+    explicit RuntimeLibrary(std::string fileName = defaultFileName());
+    ~RuntimeLibrary() override = default;
+
+    static std::string defaultFileName();
 
     RuntimeLibrary(const RuntimeLibrary&) = delete;
     RuntimeLibrary& operator=(const RuntimeLibrary&) = delete;

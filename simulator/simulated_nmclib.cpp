@@ -75,22 +75,22 @@ std::int32_t toCounts(double position) {
 
 extern "C" {
 
-int32_t NmcInit(char* /*portName*/, int32_t /*baudRate*/) {
+int32_t NMCLIB_CALL NmcInit(char* /*portName*/, int32_t /*baudRate*/) {
     return 1;
 }
 
-uint8_t NmcGetModType(uint8_t address) {
+uint8_t NMCLIB_CALL NmcGetModType(uint8_t address) {
     return address == kModuleAddress ? kServoModuleType : kNoModule;
 }
 
-void ServoSetGain(uint8_t, int16_t, int16_t, int16_t, int16_t, uint8_t, uint8_t, int16_t, uint8_t,
+void NMCLIB_CALL ServoSetGain(uint8_t, int16_t, int16_t, int16_t, int16_t, uint8_t, uint8_t, int16_t, uint8_t,
                   uint8_t) {}
 
-void ServoStopMotor(uint8_t, uint8_t) {}
+void NMCLIB_CALL ServoStopMotor(uint8_t, uint8_t) {}
 
-void ServoSetPhase(uint8_t, int16_t, int16_t) {}
+void NMCLIB_CALL ServoSetPhase(uint8_t, int16_t, int16_t) {}
 
-void ServoLoadTraj(uint8_t address, uint8_t /*control*/, int32_t position, int32_t velocity,
+void NMCLIB_CALL ServoLoadTraj(uint8_t address, uint8_t /*control*/, int32_t position, int32_t velocity,
                    int32_t acceleration, uint8_t /*finalByte*/) {
     if (address != kModuleAddress) {
         return;
@@ -100,12 +100,12 @@ void ServoLoadTraj(uint8_t address, uint8_t /*control*/, int32_t position, int32
                           static_cast<double>(velocity), static_cast<double>(acceleration), now};
 }
 
-void NmcReadStatus(uint8_t, uint8_t) {}
+void NMCLIB_CALL NmcReadStatus(uint8_t, uint8_t) {}
 
-int32_t ServoGetPos(uint8_t address) {
+int32_t NMCLIB_CALL ServoGetPos(uint8_t address) {
     return address == kModuleAddress ? toCounts(currentPosition()) : 0;
 }
 
-void NmcShutdown(void) {}
+void NMCLIB_CALL NmcShutdown(void) {}
 
 } // extern "C"

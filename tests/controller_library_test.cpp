@@ -2,6 +2,7 @@
 // call, one per entry point that lacks it, and none at all.
 
 #include "controller_library.h"
+#include "environment.h"
 #include "fake_panel.h"
 #include "procedures.h"
 
@@ -14,8 +15,8 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <random>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -25,23 +26,27 @@ using nmc::RuntimeLibrary;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using testing_support::setEnvironment;
+using testing_support::unsetEnvironment;
 
 const std::string kRecordingLibrary = RECORDING_LIBRARY;
 const std::string kPartialLibraryPrefix = PARTIAL_LIBRARY_PREFIX;
+const std::string kLibrarySuffix = LIBRARY_SUFFIX;
+const std::string kGarbageLibrary = GARBAGE_LIBRARY;
 
 // Points the recording library at a fresh file and reads back what it wrote.
 class RecordingFile : public ::testing::Test {
 protected:
     void SetUp() override {
         m_path = std::filesystem::temp_directory_path() /
-                 ("nmclib-record-" + std::to_string(::getpid()) + ".txt");
+                 ("nmclib-record-" + std::to_string(std::random_device{}()) + ".txt");
         std::filesystem::remove(m_path);
-        ::setenv("NMCLIB_RECORD", m_path.c_str(), 1);
+        setEnvironment("NMCLIB_RECORD", m_path.string());
     }
     void TearDown() override {
-        ::unsetenv("NMCLIB_RECORD");
-        ::unsetenv("NMCLIB_MODULE_TYPE");
-        ::unsetenv("NMCLIB_POSITION");
+        unsetEnvironment("NMCLIB_RECORD");
+        unsetEnvironment("NMCLIB_MODULE_TYPE");
+        unsetEnvironment("NMCLIB_POSITION");
         std::filesystem::remove(m_path);
     }
 
@@ -61,8 +66,8 @@ private:
 using BindingTest = RecordingFile;
 
 TEST_F(BindingTest, PassesEveryArgumentWithItsFullWidthAndReturnsTheResults) {
-    ::setenv("NMCLIB_MODULE_TYPE", "255", 1);
-    ::setenv("NMCLIB_POSITION", "-2147483648", 1);
+    setEnvironment("NMCLIB_MODULE_TYPE", "255");
+    setEnvironment("NMCLIB_POSITION", "-2147483648");
     RuntimeLibrary library(kRecordingLibrary);
 
     library.NmcInit("COM4:", 19200);
@@ -110,27 +115,57 @@ TEST_F(BindingTest, LoadsNothingUntilTheFirstCallAndLooksUpEachEntryPointOnce) {
 }
 
 TEST_F(BindingTest, FindsTheLibraryByItsBareNameThroughTheLoaderSearch) {
-    // The test runs with the recording library's folder on LD_LIBRARY_PATH.
+    // The test runs with the recording library's folder on the loader's search path.
     RuntimeLibrary library;
-    EXPECT_EQ(library.fileName(), "libnmclib.so");
+    EXPECT_EQ(library.fileName(), std::string(kLibrarySuffix == ".dll" ? "" : "lib") + "nmclib" +
+                                      kLibrarySuffix);
     library.NmcShutdown();
     EXPECT_THAT(recorded(), ElementsAre("NmcShutdown"));
 }
 
-TEST_F(BindingTest, AMissingLibraryFailsTheCallWithTheLibraryEntryPointAndReason) {
-    RuntimeLibrary library("libnmclib-that-is-not-installed.so");
+TEST_F(BindingTest, AMissingLibraryFailsTheCallWithTheLibraryEntryPointReasonAndSearch) {
+    const std::string name = "nmclib-that-is-not-installed" + kLibrarySuffix;
+    RuntimeLibrary library(name);
     try {
         library.NmcShutdown();
         FAIL() << "NmcShutdown did not fail";
     } catch (const BindError& error) {
-        EXPECT_EQ(error.library(), "libnmclib-that-is-not-installed.so");
+        EXPECT_EQ(error.library(), name);
         EXPECT_EQ(error.entryPoint(), "NmcShutdown");
-        EXPECT_THAT(error.reason(), HasSubstr("cannot open shared object file"));
-        EXPECT_THAT(error.what(), HasSubstr("libnmclib-that-is-not-installed.so"));
+        EXPECT_TRUE(error.libraryMissing());
+        EXPECT_FALSE(error.reason().empty());
+        EXPECT_THAT(error.reason(), ::testing::Not(::testing::EndsWith("\n")));
+        EXPECT_THAT(error.what(), HasSubstr(name));
         EXPECT_THAT(error.what(), HasSubstr("NmcShutdown"));
         EXPECT_THAT(error.what(), HasSubstr(error.reason()));
+        EXPECT_THAT(error.what(), HasSubstr("looked for in " + error.searchedIn()));
     }
     EXPECT_FALSE(library.isLoaded());
+}
+
+TEST_F(BindingTest, ReadsOnlyTheBitsOfTheDeclaredResultWhateverTheLibraryLeavesAbove) {
+    RuntimeLibrary library(kGarbageLibrary);
+    EXPECT_EQ(library.NmcGetModType(1), 7);
+    EXPECT_EQ(library.ServoGetPos(1), std::numeric_limits<std::int32_t>::min());
+}
+
+// A calling convention that differs between the binding and the library (say, stdcall on one side
+// and cdecl on the other on 32-bit Windows) leaves the stack off by the arguments' size at every
+// call. A long run of calls in one function turns that into wrong values or, drifting the other
+// way, into more stack than a thread has (8 MB here against Windows' default of 1 MB).
+TEST(BindingCallingConventionTest, ManyCallsInARowKeepTheCallersStateIntact) {
+    constexpr std::int32_t kCalls = 100000;
+    unsetEnvironment("NMCLIB_RECORD");
+    setEnvironment("NMCLIB_POSITION", "-123456");
+    RuntimeLibrary library(kRecordingLibrary);
+    std::int64_t sum = 0;
+    for (std::int32_t i = 0; i < kCalls; ++i) {
+        library.ServoSetGain(1, 100, 1000, 0, 0, 255, 0, 2000, 1, 120);
+        library.ServoLoadTraj(1, 151, i, 100000, 100, 0);
+        sum += library.ServoGetPos(1) + i;
+    }
+    unsetEnvironment("NMCLIB_POSITION");
+    EXPECT_EQ(sum, std::int64_t{kCalls} * -123456 + std::int64_t{kCalls - 1} * kCalls / 2);
 }
 
 // One call of each entry point, with the line that the recording library writes for it.
@@ -163,7 +198,7 @@ class MissingEntryPointTest : public RecordingFile,
 
 TEST_P(MissingEntryPointTest, OnlyTheCallThatNeedsItFailsAndNothingIsSent) {
     const std::string& missing = GetParam();
-    const std::string path = kPartialLibraryPrefix + missing + ".so";
+    const std::string path = kPartialLibraryPrefix + missing + kLibrarySuffix;
     RuntimeLibrary library(path);
 
     std::vector<std::string> expected;
@@ -175,6 +210,7 @@ TEST_P(MissingEntryPointTest, OnlyTheCallThatNeedsItFailsAndNothingIsSent) {
             } catch (const BindError& error) {
                 EXPECT_EQ(error.entryPoint(), missing);
                 EXPECT_EQ(error.library(), path);
+                EXPECT_FALSE(error.libraryMissing());
                 EXPECT_THAT(error.what(), HasSubstr(missing));
             }
         } else {
@@ -192,7 +228,7 @@ INSTANTIATE_TEST_SUITE_P(EachEntryPoint, MissingEntryPointTest,
                          [](const auto& row) { return row.param; });
 
 TEST_F(BindingTest, AFailedLookupIsTriedAgainAtTheNextCall) {
-    RuntimeLibrary library(kPartialLibraryPrefix + "ServoGetPos.so");
+    RuntimeLibrary library(kPartialLibraryPrefix + "ServoGetPos" + kLibrarySuffix);
     EXPECT_THROW(library.ServoGetPos(1), BindError);
     EXPECT_THROW(library.ServoGetPos(1), BindError);
     EXPECT_EQ(library.lookups(), 0U);
@@ -203,7 +239,7 @@ class UnexpectedModuleTypeTest : public RecordingFile,
                                  public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(UnexpectedModuleTypeTest, StartUpReportsTheModuleAndChangesNothing) {
-    ::setenv("NMCLIB_MODULE_TYPE", GetParam(), 1);
+    setEnvironment("NMCLIB_MODULE_TYPE", GetParam());
     RuntimeLibrary library(kRecordingLibrary);
     testing_support::FakePanel panel;
     panel.comPorts[0] = true;

@@ -37,7 +37,7 @@ static long long setting(const char* name) {
 }
 
 #ifndef OMIT_NmcInit
-int32_t NmcInit(char* portName, int32_t baudRate) {
+int32_t NMCLIB_CALL NmcInit(char* portName, int32_t baudRate) {
     record("NmcInit %s %" PRId32, portName, baudRate);
     memset(portName, 'X', strlen(portName));
     return 0;
@@ -45,14 +45,14 @@ int32_t NmcInit(char* portName, int32_t baudRate) {
 #endif
 
 #ifndef OMIT_NmcGetModType
-uint8_t NmcGetModType(uint8_t address) {
+uint8_t NMCLIB_CALL NmcGetModType(uint8_t address) {
     record("NmcGetModType %u", (unsigned)address);
     return (uint8_t)setting("NMCLIB_MODULE_TYPE");
 }
 #endif
 
 #ifndef OMIT_ServoSetGain
-void ServoSetGain(uint8_t address, int16_t gain1, int16_t gain2, int16_t gain3, int16_t gain4,
+void NMCLIB_CALL ServoSetGain(uint8_t address, int16_t gain1, int16_t gain2, int16_t gain3, int16_t gain4,
                   uint8_t gain5, uint8_t gain6, int16_t gain7, uint8_t gain8, uint8_t gain9) {
     record("ServoSetGain %u %d %d %d %d %u %u %d %u %u", (unsigned)address, gain1, gain2, gain3,
            gain4, (unsigned)gain5, (unsigned)gain6, gain7, (unsigned)gain8, (unsigned)gain9);
@@ -60,19 +60,19 @@ void ServoSetGain(uint8_t address, int16_t gain1, int16_t gain2, int16_t gain3, 
 #endif
 
 #ifndef OMIT_ServoStopMotor
-void ServoStopMotor(uint8_t address, uint8_t stopControl) {
+void NMCLIB_CALL ServoStopMotor(uint8_t address, uint8_t stopControl) {
     record("ServoStopMotor %u %u", (unsigned)address, (unsigned)stopControl);
 }
 #endif
 
 #ifndef OMIT_ServoSetPhase
-void ServoSetPhase(uint8_t address, int16_t advance, int16_t phase) {
+void NMCLIB_CALL ServoSetPhase(uint8_t address, int16_t advance, int16_t phase) {
     record("ServoSetPhase %u %d %d", (unsigned)address, advance, phase);
 }
 #endif
 
 #ifndef OMIT_ServoLoadTraj
-void ServoLoadTraj(uint8_t address, uint8_t control, int32_t position, int32_t velocity,
+void NMCLIB_CALL ServoLoadTraj(uint8_t address, uint8_t control, int32_t position, int32_t velocity,
                    int32_t acceleration, uint8_t finalByte) {
     record("ServoLoadTraj %u %u %" PRId32 " %" PRId32 " %" PRId32 " %u", (unsigned)address,
            (unsigned)control, position, velocity, acceleration, (unsigned)finalByte);
@@ -80,20 +80,20 @@ void ServoLoadTraj(uint8_t address, uint8_t control, int32_t position, int32_t v
 #endif
 
 #ifndef OMIT_NmcReadStatus
-void NmcReadStatus(uint8_t address, uint8_t selector) {
+void NMCLIB_CALL NmcReadStatus(uint8_t address, uint8_t selector) {
     record("NmcReadStatus %u %u", (unsigned)address, (unsigned)selector);
 }
 #endif
 
 #ifndef OMIT_ServoGetPos
-int32_t ServoGetPos(uint8_t address) {
+int32_t NMCLIB_CALL ServoGetPos(uint8_t address) {
     record("ServoGetPos %u", (unsigned)address);
     return (int32_t)setting("NMCLIB_POSITION");
 }
 #endif
 
 #ifndef OMIT_NmcShutdown
-void NmcShutdown(void) {
+void NMCLIB_CALL NmcShutdown(void) {
     record("NmcShutdown");
 }
 #endif

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// The platform's dynamic loader, behind three functions so that the binding above them is the
+// same everywhere. One source file per platform implements them; CMake picks it.
+namespace nmc::dynamic_library {
+
+// What an attempt to open a library or find an entry point gave: the address, or nullptr and the
+// loader's own reason.
+struct Found {
+    void* address = nullptr;
+    std::string reason;
+};
+
+// The file name under which the platform looks for a library named by a bare word:
+// "nmclib" becomes "libnmclib.so" on Linux and "nmclib.dll" on Windows.
+std::string fileName(std::string_view bareName);
+
+// Opens a library. A name without a folder is found by the platform's search, which never includes
+// the current working folder. A library once opened stays loaded until the process ends: a library
+// may run threads of its own, which unloading it under them would crash.
+Found open(const std::string& fileName);
+
+// Looks an exported entry point up by its name.
+Found lookUp(void* library, const char* name);
+
+// Where open() looks for a name without a folder, in the platform's terms and in the order of the
+// search, with the folders that this process would search now; for an operator who has to put the
+// library in place.
+std::string searchDescription();
+
+} // namespace nmc::dynamic_library
