@@ -8,31 +8,50 @@ purpose=${1:-test}
 
 build=(cmake ninja-build g++ qt6-base-dev libgl-dev fonts-dejavu-core)
 run=(xauth)
-test=(libgtest-dev libgmock-dev xvfb xauth xdotool openbox imagemagick x11-utils
-      clang libclang-rt-14-dev clang-tidy)
+test=(libgtest-dev libgmock-dev xvfb xauth xdotool openbox imagemagick x11-utils clang clang-tidy)
+# The Windows cross builds: mingw-w64's compilers, and Wine for 64-bit and (through the i386
+# architecture) 32-bit programs.
+windows=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64 wine32:i386)
 bench=(libbenchmark-dev xvfb xauth)
 
 case $purpose in
     run) wanted=("${build[@]}" "${run[@]}") ;;
-    test) wanted=("${build[@]}" "${run[@]}" "${test[@]}") ;;
+    test) wanted=("${build[@]}" "${run[@]}" "${test[@]}" "${windows[@]}") ;;
     bench) wanted=("${build[@]}" "${run[@]}" "${test[@]}" "${bench[@]}") ;;
     *) echo "usage: $0 [run|test|bench]" >&2; exit 2 ;;
 esac
 
-missing=()
-for package in "${wanted[@]}"; do
-    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
-        missing+=("$package")
-    fi
-done
-((${#missing[@]})) || exit 0
-
 as_root=()
 if [[ $(id -u) -ne 0 ]]; then
-    command -v sudo >/dev/null || { echo "Need root or sudo to install: ${missing[*]}" >&2; exit 1; }
     as_root=(sudo)
 fi
-echo "Installing Debian packages: ${missing[*]}"
-export DEBIAN_FRONTEND=noninteractive
-"${as_root[@]}" apt-get update -qq
-"${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+
+installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
+
+# Installs the packages of the given list that are missing.
+install_missing() {
+    local missing=() package
+    for package in "$@"; do
+        installed "$package" || missing+=("$package")
+    done
+    ((${#missing[@]})) || return 0
+    if ((${#as_root[@]})) && ! command -v sudo >/dev/null; then
+        echo "Need root or sudo to install: ${missing[*]}" >&2
+        exit 1
+    fi
+    echo "Installing Debian packages: ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    if [[ " ${missing[*]}" == *:i386* ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+        "${as_root[@]}" dpkg --add-architecture i386
+    fi
+    "${as_root[@]}" apt-get update -qq
+    "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+}
+
+install_missing "${wanted[@]}"
+
+# The sanitizer runtime that the fuzzer links belongs to the clang that is installed.
+if [[ $purpose != run ]]; then
+    clang_major=$(clang -dumpversion | cut -d. -f1)
+    install_missing "libclang-rt-$clang_major-dev"
+fi

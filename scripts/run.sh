@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and opens the panel against the simulated controller.
+# Installs what is missing, builds, and opens the panel against the simulated controller, through
+# the launcher that puts the simulator on the loader's search path.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -11,4 +12,4 @@ if [[ -z ${DISPLAY:-} && -z ${WAYLAND_DISPLAY:-} && -z ${QT_QPA_PLATFORM:-} ]]; 
     echo "kestravo-example needs a display and none is set (DISPLAY is empty); on a machine without one, run it under a virtual X server: xvfb-run -a scripts/run.sh" >&2
     exit 1
 fi
-exec build/bin/kestravo-example
+exec build/bin/kestravo-example-simulated

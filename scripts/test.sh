@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs everything headless: the whole test suite, the unit
-# and window tests again under AddressSanitizer and UndefinedBehaviorSanitizer, a bounded fuzz run
-# of the number reader, and clang-tidy.
+# and window tests again under AddressSanitizer and UndefinedBehaviorSanitizer, the toolkit-free
+# parts cross-built for 64-bit and 32-bit Windows and run under Wine, a bounded fuzz run of the
+# number reader, and clang-tidy.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,6 +17,13 @@ echo "== sanitizers"
 cmake --preset asan >/dev/null
 cmake --build --preset asan
 ctest --preset asan
+
+for preset in windows-x64 windows-x86; do
+    echo "== $preset (under Wine)"
+    cmake --preset "$preset" >/dev/null
+    cmake --build --preset "$preset"
+    ctest --preset "$preset"
+done
 
 echo "== fuzzing"
 scripts/fuzz.sh 30

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Installs the build into a fresh prefix and runs the panel from there: it must find the simulated
-# controller library through its own run path, with nothing on LD_LIBRARY_PATH.
+# Installs the build into a fresh prefix and runs the panel from there: through the simulated
+# launcher it must use the installed simulated controller, with nothing on LD_LIBRARY_PATH; the
+# program itself carries no run path, in the build tree or installed, so the loader never searches
+# the working folder or the simulator's folder for it.
 #
 #   install_test.sh BUILD_DIR PREFIX
 set -euo pipefail
@@ -12,7 +14,7 @@ source "$(dirname "$0")/x11_session.sh"
 
 rm -rf "$prefix"
 cmake --install "$build" --prefix "$prefix" >"$work/install.log" || fail "cmake --install failed: $(cat "$work/install.log")"
-for file in bin/kestravo-example share/applications/kestravo-example.desktop; do
+for file in bin/kestravo-example bin/kestravo-example-simulated share/applications/kestravo-example.desktop; do
     [[ -f $prefix/$file ]] || fail "the install lacks $file"
 done
 library=$(find "$prefix" -name libnmclib.so -print -quit)
@@ -20,16 +22,20 @@ library=$(find "$prefix" -name libnmclib.so -print -quit)
 [[ $(dirname "$library") != "$prefix/bin" ]] || fail "libnmclib.so was installed beside the program, not in a library folder"
 grep -qx 'Exec=kestravo-example' "$prefix/share/applications/kestravo-example.desktop" ||
     fail "the desktop entry does not start kestravo-example"
+for program in "$build/bin/kestravo-example" "$prefix/bin/kestravo-example"; do
+    paths=$(readelf -d "$program" | grep -E '\((RUNPATH|RPATH)\)' || true)
+    [[ -z $paths ]] || fail "$program has a run path: $paths"
+done
 
 # A start-up press goes through NmcInit and NmcGetModType, and Exit through NmcShutdown: only a
 # found library lets the panel end with success and without a message box.
-start_panel -u LD_LIBRARY_PATH "$prefix/bin/kestravo-example"
+start_panel -u LD_LIBRARY_PATH "$prefix/bin/kestravo-example-simulated"
 click_control Com1
 click_control Brush
 click_control Init
 click_control Exit
 for _ in $(seq $((wait_seconds * 50))); do
-    has_window KestravoExample && fail "the installed panel showed a message box; it could not use $library"
+    has_window KestravoExample && fail "the simulated launcher's panel showed a message box; it could not use $library"
     exited "$app" && break
     sleep 0.02
 done

@@ -7,8 +7,10 @@
 # Run 1: the main path for "SS-Drive motor" on "Com 2" against the recording library, ending with
 #        a close from the title bar; the recorded calls must match exactly. Saves a screenshot of
 #        the panel after Read Position as OUTPUT_DIR/panel.png.
-# Run 2: a copy of the program in a folder of its own, with no controller library to be found:
-#        a start-up press must show a message box and end the program with a failure status.
+# Run 2: a copy of the program in a folder of its own, started from a working folder that holds a
+#        recording libnmclib.so, with nothing on LD_LIBRARY_PATH: the working folder is never
+#        searched, so a start-up press must show a message box and end the program with a failure
+#        status, and the library there must receive nothing.
 set -euo pipefail
 
 program=$(realpath "$1")
@@ -72,15 +74,18 @@ CALLS
 diff -u "$work/expected.txt" "$record" >&2 || fail "the recorded calls differ from the expected ones (- expected, + recorded)"
 echo "e2e: main path passed; screenshot in $out_dir/panel.png"
 
-# --- Run 2: no controller library to be found -----------------------------------------------------
+# --- Run 2: a library only in the working folder --------------------------------------------------
 
 mkdir "$work/alone"
 cp "$program" "$work/alone/"
-start_panel -u LD_LIBRARY_PATH "$work/alone/$(basename "$program")"
+planted_record=$work/planted-calls.txt
+start_panel -u LD_LIBRARY_PATH -C "$recording_dir" NMCLIB_RECORD="$planted_record" \
+    "$work/alone/$(basename "$program")"
 click_control Com3
 click_control Brush
 click_control Init
 answer_message enter
 wait_for_panel_exit
 [[ $status -ne 0 ]] || fail "the panel ended with status 0 although no controller library could be found"
-echo "e2e: missing library passed (status $status)"
+[[ ! -e $planted_record ]] || fail "the library in the working folder was loaded and received: $(cat "$planted_record")"
+echo "e2e: a library only in the working folder is not used (status $status)"
