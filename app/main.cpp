@@ -1,9 +1,26 @@
 #include "controller_library.h"
 #include "main_window.h"
+#include "termination_signals.h"
 
 #include <QApplication>
 
 #include <cstdlib>
+
+namespace {
+
+// The window and its library while the event loop runs, for an exit that the toolkit makes on its
+// own when the display connection breaks.
+MainForm* g_form = nullptr;
+const nmc::RuntimeLibrary* g_library = nullptr;
+
+// A library that was never loaded has no network open, and is not loaded now only to be told so.
+void shutDownOnUnexpectedExit() {
+    if (g_form != nullptr && g_library->isLoaded()) {
+        g_form->endWithoutDisplay();
+    }
+}
+
+} // namespace
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
@@ -11,13 +28,29 @@ int main(int argc, char* argv[]) {
     MainForm form(library);
 
     // The failure status is kept apart from the event loop's, which closing the last window
-    // would otherwise reset to success.
+    // resets to success.
     int status = EXIT_SUCCESS;
-    QObject::connect(&form, &MainForm::controllerFailed, &app, [&status] {
-        status = EXIT_FAILURE;
-        QCoreApplication::exit(status);
+    QObject::connect(&form, &MainForm::controllerFailed, [&status] { status = EXIT_FAILURE; });
+
+    int endingSignal = 0;
+    TerminationSignals terminationSignals;
+    QObject::connect(&terminationSignals, &TerminationSignals::received, &form, [&](int signal) {
+        if (endingSignal == 0) {
+            endingSignal = signal;
+        }
+        form.endBySignal();
     });
+
+    g_form = &form;
+    g_library = &library;
+    std::atexit(shutDownOnUnexpectedExit);
+
     form.show();
     const int loopStatus = QApplication::exec();
+    g_form = nullptr;
+
+    if (endingSignal != 0) {
+        TerminationSignals::endAsSignalled(endingSignal);
+    }
     return status != EXIT_SUCCESS ? status : loopStatus;
 }

@@ -5,16 +5,20 @@
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QFontMetrics>
+#include <QGridLayout>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpacerItem>
 #include <QStyle>
 
 #include <algorithm>
 #include <exception>
+#include <iostream>
 
 namespace {
 
@@ -24,15 +28,42 @@ QString toQString(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+// A push button that Return and Enter press as Space does, without being any window's default.
+class PushButton final : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && plain &&
+            !event->isAutoRepeat()) {
+            click();
+            return;
+        }
+        QPushButton::keyPressEvent(event);
+    }
+};
+
+// An option button that a click anywhere in its rectangle selects, not only on its indicator and
+// caption, as the layout gives each option its own area.
+class OptionButton final : public QRadioButton {
+public:
+    using QRadioButton::QRadioButton;
+
+protected:
+    bool hitButton(const QPoint& position) const override { return rect().contains(position); }
+};
+
 QWidget* makeControl(const form_layout::Control& spec, QWidget* parent) {
     const QString caption = toQString(spec.caption);
     switch (spec.kind) {
     case Kind::Frame:
         return new QGroupBox(parent);
     case Kind::OptionButton:
-        return new QRadioButton(caption, parent);
+        return new OptionButton(caption, parent);
     case Kind::PushButton: {
-        auto* button = new QPushButton(caption, parent);
+        auto* button = new PushButton(caption, parent);
         button->setAutoDefault(false);
         return button;
     }
@@ -114,14 +145,20 @@ MainForm::MainForm(nmc::ControllerLibrary& library, QWidget* parent)
     Form_Load();
 }
 
+// A control of the layout table, by name and index. The table and the code that names its controls
+// must agree, so a control that is missing or of another kind stops the program at start-up.
 template <typename Widget> Widget* MainForm::control(std::string_view name, int index) const {
     for (std::size_t i = 0; i < form_layout::kControls.size(); ++i) {
         const auto& spec = form_layout::kControls[i];
         if (spec.name == name && spec.index == index) {
-            return qobject_cast<Widget*>(m_controls[i]);
+            if (auto* widget = qobject_cast<Widget*>(m_controls[i])) {
+                return widget;
+            }
+            break;
         }
     }
-    return nullptr;
+    qFatal("MainForm: the layout table has no control %.*s (index %d) of the expected kind",
+           static_cast<int>(name.size()), name.data(), index);
 }
 
 void MainForm::createControls() {
@@ -170,7 +207,7 @@ QButtonGroup* MainForm::makeGroup(std::string_view name) {
     for (std::size_t i = 0; i < m_controls.size(); ++i) {
         const auto& spec = form_layout::kControls[i];
         if (spec.name == name) {
-            group->addButton(qobject_cast<QRadioButton*>(m_controls[i]), spec.index);
+            group->addButton(control<QRadioButton>(name, spec.index), spec.index);
         }
     }
     return group;
@@ -239,14 +276,17 @@ void MainForm::DriveTypeRB_Click(std::int16_t Index) {
 
 void MainForm::InitControllersBtn_Click() {
     guarded([this] { nmc::InitControllers(*this, m_library, DriveType); });
+    handFocus(InitControllersBtn, SetMotorGainsBtn);
 }
 
 void MainForm::SetMotorGainsBtn_Click() {
     guarded([this] { nmc::SetMotorGains(*this, m_library, DriveType); });
+    handFocus(SetMotorGainsBtn, EnableServoBtn);
 }
 
 void MainForm::EnableServoBtn_Click() {
     guarded([this] { nmc::EnableServo(*this, m_library, DriveType); });
+    handFocus(EnableServoBtn, Move2000Btn);
 }
 
 void MainForm::Move2000Btn_Click() {
@@ -265,37 +305,103 @@ void MainForm::ExitBtn_Click() {
     close();
 }
 
+// An accepted step disables its own button, on which the toolkit would move the focus to the next
+// usable control, Exit at that moment; the operator's next Space belongs to the next step.
+void MainForm::handFocus(QPushButton* step, QPushButton* nextStep) {
+    if (!step->isEnabled() && nextStep->isEnabled() && !m_closePending && !m_unloaded) {
+        nextStep->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void MainForm::endBySignal() {
+    m_interactive = false;
+    if (m_openMessage != nullptr) {
+        m_openMessage->close();
+    }
+    closeWhenIdle();
+}
+
+void MainForm::endWithoutDisplay() noexcept {
+    m_interactive = false;
+    unload();
+}
+
 void MainForm::closeEvent(QCloseEvent* event) {
-    // Closing cannot be refused, and the network is shut down once per unload.
+    unload();
+    // Closing cannot be refused.
+    event->accept();
+}
+
+void MainForm::unload() noexcept {
+    // The network is shut down once per unload, whatever ends the program.
     if (!m_unloaded) {
         m_unloaded = true;
         std::int16_t Cancel = 0;
         Form_Unload(Cancel);
     }
-    event->accept();
 }
 
 void MainForm::Form_Unload(std::int16_t& /*Cancel*/) {
-    guarded([this] { m_library.NmcShutdown(); });
-}
-
-template <typename Work> void MainForm::guarded(Work&& work) noexcept {
+    if (!m_libraryUsable) {
+        return;
+    }
     try {
-        work();
+        m_library.NmcShutdown();
     } catch (const std::exception& error) {
-        fail(error.what());
-    } catch (...) {
-        fail("An unexpected error ended the program.");
+        report(error.what());
+        emit controllerFailed();
     }
 }
 
-void MainForm::fail(std::string_view reason) noexcept {
+// Runs a handler's work; a library that cannot be bound is reported, and the program then ends
+// through the window's unload, which still shuts the network down if the library was loaded.
+template <typename Work> void MainForm::guarded(Work&& work) noexcept {
+    ++m_handlersRunning;
     try {
-        showMessage(reason);
+        work();
+    } catch (const nmc::BindError& error) {
+        fail(error.what(), !error.libraryMissing());
+    } catch (const std::exception& error) {
+        fail(error.what(), true);
+    } catch (...) {
+        fail("An unexpected error ended the program.", true);
+    }
+    --m_handlersRunning;
+    if (m_handlersRunning == 0 && m_closePending) {
+        m_closePending = false;
+        close();
+    }
+}
+
+void MainForm::fail(std::string_view reason, bool libraryLoaded) noexcept {
+    report(std::string(reason) + "\n\nThe program will now close.");
+    // After this report nobody is asked anything more: a later failure goes to standard error.
+    m_interactive = false;
+    m_libraryUsable = libraryLoaded;
+    emit controllerFailed();
+    closeWhenIdle();
+}
+
+void MainForm::report(std::string_view text) noexcept {
+    try {
+        if (m_interactive) {
+            showMessage(text);
+            return;
+        }
+        std::cerr << "kestravo-example: " << text << std::endl;
     } catch (...) {
         // Nothing more can be reported; the program ends all the same.
     }
-    emit controllerFailed();
+}
+
+// A handler that is still running (a library call, a message box) finishes first; the window
+// closes when it has returned.
+void MainForm::closeWhenIdle() {
+    if (m_handlersRunning > 0) {
+        m_closePending = true;
+    } else {
+        close();
+    }
 }
 
 bool MainForm::isSelected(nmc::OptionGroup which, int index) const {
@@ -317,10 +423,33 @@ void MainForm::setPositionCaption(const std::string& caption) {
 }
 
 void MainForm::showMessage(std::string_view text) {
+    if (!m_interactive) {
+        // The program is ending; nobody is there to answer.
+        return;
+    }
     QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8(kProgramTitle), toQString(text),
                     QMessageBox::Ok, this);
     box.setTextFormat(Qt::PlainText);
+    reserveTitleRoom(box);
+    m_openMessage = &box;
     box.exec();
+    m_openMessage = nullptr;
+}
+
+// A short text makes a box narrower than its title bar needs; the window manager would then cut
+// the program's title. Room for the title in bold and for a few title-bar buttons.
+void MainForm::reserveTitleRoom(QMessageBox& box) {
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (grid == nullptr) {
+        return;
+    }
+    QFont titleFont = box.font();
+    titleFont.setBold(true);
+    const int buttons = 4 * box.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &box);
+    const int width =
+        QFontMetrics(titleFont).horizontalAdvance(box.windowTitle()) * 3 / 2 + buttons;
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                  grid->rowCount(), 0, 1, grid->columnCount());
 }
 
 QPushButton* MainForm::button(nmc::Button which) const {

@@ -3,6 +3,7 @@
 #include "form_layout.h"
 #include "procedures.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <array>
@@ -14,15 +15,19 @@ class QButtonGroup;
 class QCloseEvent;
 class QLabel;
 class QLineEdit;
+class QMessageBox;
 class QPushButton;
 
 // The program's title, shown in the title bar of its message boxes.
 inline constexpr auto kProgramTitle = "KestravoExample";
 
 // The operator window. Its handlers are named after the control and the event; the six
-// procedure buttons hand their work to the controller procedures. A controller library that
-// cannot be bound is reported in a message box and then signalled by controllerFailed(), after
-// which the program must end; no exception leaves a handler.
+// procedure buttons hand their work to the controller procedures. No exception leaves a handler.
+//
+// Every end of the program goes through the window's unload, which shuts the controller network
+// down once: Exit, the title bar, a termination signal (endBySignal), a lost display
+// (endWithoutDisplay) and a library that cannot be bound, which is reported, signalled by
+// controllerFailed() and closes the window.
 class MainForm final : public QWidget, private nmc::Panel {
     Q_OBJECT
 
@@ -32,9 +37,17 @@ public:
     // The toolkit's own, beside the procedures' setEnabled(Button, bool) below.
     using QWidget::setEnabled;
 
+    // Ends the program from outside: closes an open message box, lets a running handler finish,
+    // then closes the window. Failures from here on go to standard error, not to a message box.
+    void endBySignal();
+    // Unloads the window at once, without showing anything, for a program that is ending because
+    // its display is gone. Does nothing if the window was already unloaded.
+    void endWithoutDisplay() noexcept;
+    bool isUnloaded() const noexcept { return m_unloaded; }
+
 signals:
-    // A library call failed and the operator has been told; the program must end with a failure
-    // status, since nothing further can reach the controller.
+    // A library call failed and has been reported; the program ends with a failure status, since
+    // nothing further can reach the controller.
     void controllerFailed();
 
 protected:
@@ -59,7 +72,12 @@ private:
     // Runs a handler's work, turning any failure into the operator's report and the end of the
     // program, so that nothing is thrown into the toolkit's event loop.
     template <typename Work> void guarded(Work&& work) noexcept;
-    void fail(std::string_view reason) noexcept;
+    void fail(std::string_view reason, bool libraryLoaded) noexcept;
+    void report(std::string_view text) noexcept;
+    void closeWhenIdle();
+    void unload() noexcept;
+    void handFocus(QPushButton* step, QPushButton* nextStep);
+    static void reserveTitleRoom(QMessageBox& box);
 
     // nmc::Panel
     bool isSelected(nmc::OptionGroup which, int index) const override;
@@ -98,4 +116,11 @@ private:
     QButtonGroup* m_driveTypes = nullptr;
 
     bool m_unloaded = false;
+    // Whether a failure may still be shown in a message box: not once the program is ending.
+    bool m_interactive = true;
+    // Whether the unload may call the library: not after it was found missing.
+    bool m_libraryUsable = true;
+    int m_handlersRunning = 0;
+    bool m_closePending = false;
+    QPointer<QMessageBox> m_openMessage;
 };
