@@ -51,21 +51,41 @@ client_area() {
                              /Width:/ {w=$NF} /Height:/ {h=$NF} END {print x, y, w, h}'
 }
 
-# Points to aim at, in twips from the client area's top-left corner: the middle of each button and
-# text box, and the indicator at the left end of each option.
-declare -A at=(
-    [Com1]="390 465" [Com2]="390 705" [Com3]="390 945" [Com4]="390 1185"
-    [Brush]="390 1807" [SsDrive]="390 2137" [Adv]="1327 2407" [Ph]="1327 2722"
-    [Init]="4207 427" [Gains]="4207 1027" [Enable]="4207 1627" [Move2000]="4207 2227"
-    [Move0]="4207 2827" [ReadPosition]="1042 3802" [Exit]="4207 3667"
+# Where the controls lie, from the window's own layout table (printed by layout_targets, whose
+# path is in $layout_targets): NAME INDEX LEFT TOP WIDTH HEIGHT in twips of the client area.
+[[ -x ${layout_targets:-} ]] || fail "layout_targets is not set to the layout printer"
+declare -A twips
+while read -r name index left top width height; do
+    twips["$name $index"]="$left $top $width ${height:-0}"
+done < <("$layout_targets")
+read -r client_twips_w client_twips_h < <("$layout_targets" | awk '$1 == "client" {print $2, $3}')
+
+# The short names the tests use for the controls of the table.
+declare -A control_of=(
+    [Com1]="ComPortRB 0" [Com2]="ComPortRB 1" [Com3]="ComPortRB 2" [Com4]="ComPortRB 3"
+    [Brush]="DriveTypeRB 0" [SsDrive]="DriveTypeRB 1" [Adv]="AdvTB -1" [Ph]="PhTB -1"
+    [Init]="InitControllersBtn -1" [Gains]="SetMotorGainsBtn -1" [Enable]="EnableServoBtn -1"
+    [Move2000]="Move2000Btn -1" [Move0]="Move0Btn -1" [ReadPosition]="ReadPositionBtn -1"
+    [Exit]="ExitBtn -1"
 )
 
-# The window keeps the proportions of its 6285 by 4320 twip layout at whatever scale it has.
+# Clicks a control where an operator would aim: the middle of a button or text box, the indicator
+# at the left end of an option. An optional fraction of the control's width (0.9: near its right
+# end) aims there instead. The window keeps the table's proportions at whatever scale it has.
 click_control() {
-    local x y w h tx ty
+    local x y w h left top width height tx ty
     read -r x y w h < <(client_area "$panel")
-    read -r tx ty <<<"${at[$1]}"
-    xdotool mousemove $((x + (tx * w + 3142) / 6285)) $((y + (ty * h + 2160) / 4320)) click 1
+    read -r left top width height <<<"${twips[${control_of[$1]}]}"
+    if [[ -n ${2:-} ]]; then
+        tx=$(awk -v l="$left" -v w="$width" -v f="$2" 'BEGIN {printf "%d", l + w * f}')
+    elif [[ ${control_of[$1]} == *RB* ]]; then
+        tx=$((left + 150))
+    else
+        tx=$((left + width / 2))
+    fi
+    ty=$((top + height / 2))
+    xdotool mousemove $((x + (tx * w + client_twips_w / 2) / client_twips_w)) \
+        $((y + (ty * h + client_twips_h / 2) / client_twips_h)) click 1
 }
 
 type_into() {

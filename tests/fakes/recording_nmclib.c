@@ -2,10 +2,12 @@
  * A controller library for tests. Every call appends one line with its name and arguments to the
  * file named by NMCLIB_RECORD, e.g. "ServoStopMotor 1 5". NMCLIB_MODULE_TYPE and NMCLIB_POSITION
  * set the two results the panel reads (default 0). It overwrites the port name it is given, to
- * show that the caller's text does not depend on what the library does with its copy.
+ * show that the caller's text does not depend on what the library does with its copy. NmcInit can
+ * also block for a while or start a thread of its own (init_extras.h).
  *
  * Built once whole, and once per entry point with OMIT_<name> defined to leave that one out.
  */
+#include "init_extras.h"
 #include "nmclib_api.h"
 
 #include <inttypes.h>
@@ -40,6 +42,7 @@ static long long setting(const char* name) {
 int32_t NMCLIB_CALL NmcInit(char* portName, int32_t baudRate) {
     record("NmcInit %s %" PRId32, portName, baudRate);
     memset(portName, 'X', strlen(portName));
+    nmclib_test_init_extras();
     return 0;
 }
 #endif

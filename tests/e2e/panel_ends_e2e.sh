@@ -1,0 +1,224 @@
+#!/usr/bin/env bash
+# Every way the panel ends, and the keyboard and mouse paths through its sequence, in a private X
+# server with a window manager, using real X input events and signals from outside. Each run
+# checks what reached the recording controller library and how the program ended.
+#
+#   panel_ends_e2e.sh PROGRAM RECORDING_LIBRARY_DIR PARTIAL_LIBRARY_DIR
+set -euo pipefail
+
+program=$(realpath "$1")
+recording_dir=$(realpath "$2")
+partial_dir=$(realpath "$3")
+
+source "$(dirname "$0")/x11_session.sh"
+
+record=$work/calls.txt
+has_lines() { [[ -f $record ]] && (($(wc -l <"$record") >= $1)); }
+wait_lines() { wait_for "$1 recorded calls" has_lines "$1"; }
+
+# Starts the panel against a library folder with a fresh record; extra NAME=VALUE settings first.
+start_recorded() {
+    local library_dir=$1; shift
+    rm -f "$record"
+    : >"$work/panel.log"
+    start_panel LD_LIBRARY_PATH="$library_dir" NMCLIB_RECORD="$record" "$@" "$program"
+}
+
+# A folder whose libnmclib.so is the test library that lacks the named entry point.
+library_without() {
+    local dir=$work/without-$1
+    mkdir -p "$dir"
+    cp "$partial_dir/nmclib_without_$1.so" "$dir/libnmclib.so"
+    echo "$dir"
+}
+
+start_up() {
+    click_control Com1
+    click_control Brush
+    click_control Init
+    wait_lines 2
+}
+
+expect_calls() {
+    printf '%s\n' "$@" >"$work/expected.txt"
+    diff -u "$work/expected.txt" "$record" >&2 ||
+        fail "$case: the recorded calls differ from the expected ones (- expected, + recorded)"
+}
+
+expect_status() {
+    [[ $status -eq $1 ]] || fail "$case: the panel ended with status $status, not $1; log: $(cat "$work/panel.log")"
+}
+
+# Waits for the panel to end, failing if a message box shows meanwhile.
+wait_for_exit_without_box() {
+    for _ in $(seq $((wait_seconds * 50))); do
+        has_window KestravoExample && fail "$case: a message box appeared"
+        exited "$app" && break
+        sleep 0.02
+    done
+    wait_for_panel_exit
+}
+
+startup_calls=("NmcInit COM1: 19200" "NmcGetModType 1")
+declare -A signal_number=([TERM]=15 [INT]=2 [HUP]=1)
+
+# --- Termination signals, after start-up and before any press -------------------------------------
+
+for signal in TERM INT HUP; do
+    case="SIG$signal after start-up"
+    start_recorded "$recording_dir"
+    start_up
+    kill -s "$signal" "$app"
+    wait_for_exit_without_box
+    expect_status $((128 + signal_number[$signal]))
+    expect_calls "${startup_calls[@]}" NmcShutdown
+
+    case="SIG$signal before any press"
+    start_recorded "$recording_dir"
+    kill -s "$signal" "$app"
+    wait_for_exit_without_box
+    expect_status $((128 + signal_number[$signal]))
+    expect_calls NmcShutdown
+    echo "e2e: SIG$signal shuts the network down once and ends the program by the signal"
+done
+
+case="SIGTERM while a message box is open"
+start_recorded "$recording_dir"
+click_control Init
+wait_for "the message box" has_window KestravoExample
+kill -s TERM "$app"
+wait_for_panel_exit
+expect_status 143
+expect_calls NmcShutdown
+echo "e2e: $case closes the box, then shuts the network down once"
+
+case="SIGTERM during a blocking NmcInit"
+start_recorded "$recording_dir" NMCLIB_INIT_DELAY_MS=1500
+click_control Com1
+click_control Brush
+click_control Init
+wait_lines 1
+kill -s TERM "$app"
+wait_for_exit_without_box
+expect_status 143
+expect_calls "${startup_calls[@]}" NmcShutdown
+echo "e2e: $case lets start-up complete, then shuts the network down once"
+
+case="SIGTERM with no controller library"
+rm -f "$record"
+: >"$work/panel.log"
+start_panel -u LD_LIBRARY_PATH NMCLIB_RECORD="$record" "$program"
+kill -s TERM "$app"
+wait_for_exit_without_box
+expect_status 143
+grep -q 'could not be used for "NmcShutdown"' "$work/panel.log" ||
+    fail "$case: standard error does not give the reason: $(cat "$work/panel.log")"
+echo "e2e: $case reports on standard error and ends by the signal"
+
+# --- A fatal binding failure, and a library with a thread of its own -------------------------------
+
+case="a library without ServoSetGain"
+start_recorded "$(library_without ServoSetGain)"
+start_up
+click_control Gains
+answer_message enter
+wait_for_panel_exit
+expect_status 1
+expect_calls "${startup_calls[@]}" NmcShutdown
+echo "e2e: $case is reported, then the network is shut down once and the program fails"
+
+case="a library with its own thread, Exit"
+start_recorded "$recording_dir" NMCLIB_START_THREAD=1
+start_up
+click_control Exit
+wait_for_exit_without_box
+expect_status 0
+expect_calls "${startup_calls[@]}" NmcShutdown
+
+case="a library with its own thread and without ServoSetPhase"
+start_recorded "$(library_without ServoSetPhase)" NMCLIB_START_THREAD=1
+click_control Com1
+click_control SsDrive
+click_control Init
+wait_lines 2
+click_control Gains
+wait_lines 3
+type_into Adv 5
+type_into Ph 3
+click_control Enable
+answer_message enter
+wait_for_panel_exit
+expect_status 1
+expect_calls "${startup_calls[@]}" "ServoSetGain 1 100 1000 0 0 255 0 2000 1 120" \
+    "ServoStopMotor 1 1" NmcShutdown
+echo "e2e: a library that runs a thread of its own stays loaded to the end: no crash"
+
+# --- Keyboard and mouse ----------------------------------------------------------------------------
+
+case="the whole sequence by keyboard"
+start_recorded "$recording_dir"
+xdotool key space Tab space Tab
+xdotool key space
+wait_lines 2
+xdotool key space
+wait_lines 3
+xdotool key space
+wait_lines 5
+xdotool key space
+wait_lines 6
+exited "$app" && fail "$case: a Space press ended the program"
+close_from_title_bar
+wait_for_exit_without_box
+expect_status 0
+expect_calls "${startup_calls[@]}" "ServoSetGain 1 100 1000 0 0 255 0 2000 1 0" \
+    "ServoStopMotor 1 1" "ServoStopMotor 1 5" "ServoLoadTraj 1 151 2000 100000 100 0" NmcShutdown
+echo "e2e: $case walks the sequence with Space and never lands on Exit"
+
+case="Return and Enter on a focused button"
+start_recorded "$recording_dir"
+xdotool key space Tab space Tab Return
+wait_lines 2
+xdotool key KP_Enter
+wait_lines 3
+click_control Exit
+wait_for_exit_without_box
+expect_calls "${startup_calls[@]}" "ServoSetGain 1 100 1000 0 0 255 0 2000 1 0" NmcShutdown
+echo "e2e: $case presses it"
+
+case="clicks in the blank right part of the port options"
+start_recorded "$recording_dir" NMCLIB_MODULE_TYPE=1
+click_control Brush 0.95
+expected=()
+for port in 1 2 3 4; do
+    click_control "Com$port" 0.95
+    click_control Init
+    answer_message enter
+    expected+=("NmcInit COM$port: 19200" "NmcGetModType 1")
+done
+click_control Exit
+wait_for_exit_without_box
+expect_calls "${expected[@]}" NmcShutdown
+
+case="a click in the blank right part of SS-Drive motor"
+start_recorded "$recording_dir"
+click_control SsDrive 0.95
+click_control Com1 0.95
+click_control Init
+wait_lines 2
+click_control Gains
+wait_lines 3
+click_control Exit
+wait_for_exit_without_box
+expect_calls "${startup_calls[@]}" "ServoSetGain 1 100 1000 0 0 255 0 2000 1 120" NmcShutdown
+echo "e2e: a click anywhere in an option's area selects it"
+
+# --- The display goes away (last: it ends this session's X server) ---------------------------------
+
+case="the X server ends under the panel"
+start_recorded "$recording_dir"
+start_up
+kill "${pids[0]}"
+wait_for_panel_exit
+expect_status 1
+expect_calls "${startup_calls[@]}" NmcShutdown
+echo "e2e: $case: the network is shut down once"
