@@ -3,6 +3,7 @@
 #include "controller_library.h"
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -10,12 +11,16 @@ namespace testing_support {
 
 // An in-process stand-in for the controller library: it records each call as one line, in the
 // same form as the recording test library on disk ("ServoStopMotor 1 5"), and returns the
-// module type and position it is given.
+// module type and position it is given. Naming entry points in `missing` makes their calls fail
+// as the binding does for a library that lacks it (or, with `libraryMissing`, for a library that
+// cannot be loaded at all), before anything is recorded.
 class RecordingLibrary final : public nmc::ControllerLibrary {
 public:
     std::vector<std::string> calls;
     std::uint8_t moduleType = 0;
     std::int32_t position = 0;
+    std::set<std::string> missing;
+    bool libraryMissing = false;
 
     std::int32_t NmcInit(std::string_view portName, std::int32_t baudRate) override {
         add("NmcInit", std::string(portName), baudRate);
@@ -59,6 +64,10 @@ private:
     static std::string field(std::int32_t value) { return std::to_string(value); }
 
     template <typename... Args> void add(const char* name, const Args&... args) {
+        if (missing.count(name) != 0) {
+            throw nmc::BindError("libnmclib.so", name, "not there",
+                                 libraryMissing ? "the test's imagination" : "");
+        }
         std::string line = name;
         ((line += ' ', line += field(args)), ...);
         calls.push_back(std::move(line));
