@@ -307,7 +307,7 @@ void MainForm::ExitBtn_Click() {
 
 // An accepted step disables its own button, on which the toolkit would move the focus to the next
 // usable control, Exit at that moment; the operator's next Space belongs to the next step.
-void MainForm::handFocus(QPushButton* step, QPushButton* nextStep) {
+void MainForm::handFocus(QPushButton* step, QPushButton* nextStep) const {
     if (!step->isEnabled() && nextStep->isEnabled() && !m_closePending && !m_unloaded) {
         nextStep->setFocus(Qt::OtherFocusReason);
     }

@@ -76,7 +76,7 @@ private:
     void report(std::string_view text) noexcept;
     void closeWhenIdle();
     void unload() noexcept;
-    void handFocus(QPushButton* step, QPushButton* nextStep);
+    void handFocus(QPushButton* step, QPushButton* nextStep) const;
     static void reserveTitleRoom(QMessageBox& box);
 
     // nmc::Panel

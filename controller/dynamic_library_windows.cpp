@@ -69,8 +69,8 @@ std::wstring environmentVariable(const wchar_t* name) {
 // A folder named on PATH counts only when it is absolute: ".", an empty entry or any other
 // relative one would mean the working folder, which is never searched.
 bool isAbsoluteFolder(const std::wstring& folder) {
-    const bool drive = folder.size() >= 3 && folder[1] == L':' &&
-                       (folder[2] == L'\\' || folder[2] == L'/');
+    const bool drive =
+        folder.size() >= 3 && folder[1] == L':' && (folder[2] == L'\\' || folder[2] == L'/');
     const bool share = folder.size() >= 2 && folder[0] == L'\\' && folder[1] == L'\\';
     return drive || share;
 }
@@ -107,7 +107,8 @@ void addPathFolders() {
 std::wstring programFolder() {
     std::wstring path(MAX_PATH, L'\0');
     for (;;) {
-        const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        const DWORD length =
+            GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
         if (length < path.size()) {
             path.resize(length);
             break;
@@ -154,9 +155,10 @@ std::string searchDescription() {
     for (const std::wstring& folder : absolutePathFolders()) {
         folders += (folders.empty() ? "" : "; ") + toUtf8(folder);
     }
-    return "the program's own folder (" + toUtf8(programFolder()) + "), then the folders on PATH (" +
-           (folders.empty() ? std::string("none") : folders) + "), then the Windows system folder (" +
-           toUtf8(systemFolder()) + "); never the working folder";
+    return "the program's own folder (" + toUtf8(programFolder()) +
+           "), then the folders on PATH (" + (folders.empty() ? std::string("none") : folders) +
+           "), then the Windows system folder (" + toUtf8(systemFolder()) +
+           "); never the working folder";
 }
 
 } // namespace nmc::dynamic_library

@@ -39,8 +39,9 @@ int32_t NMCLIB_CALL NmcInit(char* portName, int32_t baudRate);
 uint8_t NMCLIB_CALL NmcGetModType(uint8_t address);
 
 /* Loads the nine servo gain values; their meaning is the library's. */
-void NMCLIB_CALL ServoSetGain(uint8_t address, int16_t gain1, int16_t gain2, int16_t gain3, int16_t gain4,
-                  uint8_t gain5, uint8_t gain6, int16_t gain7, uint8_t gain8, uint8_t gain9);
+void NMCLIB_CALL ServoSetGain(uint8_t address, int16_t gain1, int16_t gain2, int16_t gain3,
+                              int16_t gain4, uint8_t gain5, uint8_t gain6, int16_t gain7,
+                              uint8_t gain8, uint8_t gain9);
 
 /* Sends a stop-control byte; 1 and then 5 enable the servo. */
 void NMCLIB_CALL ServoStopMotor(uint8_t address, uint8_t stopControl);
@@ -50,7 +51,7 @@ void NMCLIB_CALL ServoSetPhase(uint8_t address, int16_t advance, int16_t phase);
 
 /* Starts a move to the position with the given velocity and acceleration. */
 void NMCLIB_CALL ServoLoadTraj(uint8_t address, uint8_t control, int32_t position, int32_t velocity,
-                   int32_t acceleration, uint8_t finalByte);
+                               int32_t acceleration, uint8_t finalByte);
 
 /* Asks the module for its status; the selector byte says which parts. */
 void NMCLIB_CALL NmcReadStatus(uint8_t address, uint8_t selector);

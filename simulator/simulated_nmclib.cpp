@@ -83,15 +83,15 @@ uint8_t NMCLIB_CALL NmcGetModType(uint8_t address) {
     return address == kModuleAddress ? kServoModuleType : kNoModule;
 }
 
-void NMCLIB_CALL ServoSetGain(uint8_t, int16_t, int16_t, int16_t, int16_t, uint8_t, uint8_t, int16_t, uint8_t,
-                  uint8_t) {}
+void NMCLIB_CALL ServoSetGain(uint8_t, int16_t, int16_t, int16_t, int16_t, uint8_t, uint8_t,
+                              int16_t, uint8_t, uint8_t) {}
 
 void NMCLIB_CALL ServoStopMotor(uint8_t, uint8_t) {}
 
 void NMCLIB_CALL ServoSetPhase(uint8_t, int16_t, int16_t) {}
 
-void NMCLIB_CALL ServoLoadTraj(uint8_t address, uint8_t /*control*/, int32_t position, int32_t velocity,
-                   int32_t acceleration, uint8_t /*finalByte*/) {
+void NMCLIB_CALL ServoLoadTraj(uint8_t address, uint8_t /*control*/, int32_t position,
+                               int32_t velocity, int32_t acceleration, uint8_t /*finalByte*/) {
     if (address != kModuleAddress) {
         return;
     }

@@ -117,8 +117,8 @@ TEST_F(BindingTest, LoadsNothingUntilTheFirstCallAndLooksUpEachEntryPointOnce) {
 TEST_F(BindingTest, FindsTheLibraryByItsBareNameThroughTheLoaderSearch) {
     // The test runs with the recording library's folder on the loader's search path.
     RuntimeLibrary library;
-    EXPECT_EQ(library.fileName(), std::string(kLibrarySuffix == ".dll" ? "" : "lib") + "nmclib" +
-                                      kLibrarySuffix);
+    EXPECT_EQ(library.fileName(),
+              std::string(kLibrarySuffix == ".dll" ? "" : "lib") + "nmclib" + kLibrarySuffix);
     library.NmcShutdown();
     EXPECT_THAT(recorded(), ElementsAre("NmcShutdown"));
 }

@@ -70,7 +70,8 @@ TEST_F(MainFormEndsTest, ReturnAndEnterPressTheFocusedButton) {
 TEST_F(MainFormEndsTest, AClickAnywhereInAnOptionsAreaSelectsIt) {
     for (auto* option : form->findChildren<QRadioButton*>()) {
         SCOPED_TRACE(option->text().toStdString());
-        QTest::mouseClick(option, Qt::LeftButton, {}, QPoint(option->width() - 2, option->height() / 2));
+        QTest::mouseClick(option, Qt::LeftButton, {},
+                          QPoint(option->width() - 2, option->height() / 2));
         EXPECT_TRUE(option->isChecked());
     }
 }
@@ -89,7 +90,8 @@ TEST_F(MainFormEndsTest, AMissingEntryPointAfterStartUpIsReportedThenTheNetworkI
     EXPECT_EQ(failures.count(), 1);
     EXPECT_FALSE(form->isVisible());
     form->close();
-    EXPECT_THAT(library.calls, ElementsAre("NmcInit COM1: 19200", "NmcGetModType 1", "NmcShutdown"));
+    EXPECT_THAT(library.calls,
+                ElementsAre("NmcInit COM1: 19200", "NmcGetModType 1", "NmcShutdown"));
 }
 
 TEST_F(MainFormEndsTest, AMissingNmcShutdownAfterAFailureShowsNothingMore) {

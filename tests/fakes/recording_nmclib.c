@@ -55,8 +55,9 @@ uint8_t NMCLIB_CALL NmcGetModType(uint8_t address) {
 #endif
 
 #ifndef OMIT_ServoSetGain
-void NMCLIB_CALL ServoSetGain(uint8_t address, int16_t gain1, int16_t gain2, int16_t gain3, int16_t gain4,
-                  uint8_t gain5, uint8_t gain6, int16_t gain7, uint8_t gain8, uint8_t gain9) {
+void NMCLIB_CALL ServoSetGain(uint8_t address, int16_t gain1, int16_t gain2, int16_t gain3,
+                              int16_t gain4, uint8_t gain5, uint8_t gain6, int16_t gain7,
+                              uint8_t gain8, uint8_t gain9) {
     record("ServoSetGain %u %d %d %d %d %u %u %d %u %u", (unsigned)address, gain1, gain2, gain3,
            gain4, (unsigned)gain5, (unsigned)gain6, gain7, (unsigned)gain8, (unsigned)gain9);
 }
@@ -76,7 +77,7 @@ void NMCLIB_CALL ServoSetPhase(uint8_t address, int16_t advance, int16_t phase) 
 
 #ifndef OMIT_ServoLoadTraj
 void NMCLIB_CALL ServoLoadTraj(uint8_t address, uint8_t control, int32_t position, int32_t velocity,
-                   int32_t acceleration, uint8_t finalByte) {
+                               int32_t acceleration, uint8_t finalByte) {
     record("ServoLoadTraj %u %u %" PRId32 " %" PRId32 " %" PRId32 " %u", (unsigned)address,
            (unsigned)control, position, velocity, acceleration, (unsigned)finalByte);
 }

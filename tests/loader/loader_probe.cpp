@@ -32,7 +32,8 @@ int check(bool ok, const char* what) {
 } // namespace
 
 int main(int argc, char* argv[]) {
-    if (argc != 2 || (std::string_view(argv[1]) != "loads" && std::string_view(argv[1]) != "missing")) {
+    if (argc != 2 ||
+        (std::string_view(argv[1]) != "loads" && std::string_view(argv[1]) != "missing")) {
         std::fprintf(stderr, "usage: loader_probe loads|missing\n");
         return 2;
     }
