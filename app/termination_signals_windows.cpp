@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
-// Windows has no termination signals of this kind. Logging off and shutting down reach the panel
-// through the toolkit, which closes its window, and so through the window's own unload.
+// Windows has no termination signals of this kind, so nothing is received; the window's close
+// (Exit, the title bar) is the orderly end there.
 
 TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent) {}
 
