@@ -13,12 +13,14 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSpacerItem>
 #include <QStyle>
 
 #include <algorithm>
 #include <exception>
 #include <iostream>
+#include <limits>
 
 namespace {
 
@@ -116,8 +118,13 @@ QSize captionRoom(Kind kind, const QWidget* widget) {
     case Kind::Label:
         return widget->sizeHint();
     case Kind::BorderedLabel: {
-        const int border = static_cast<const QLabel*>(widget)->frameWidth();
-        return {widestPositionWidth(metrics) + 2 * border, metrics.height() + 2 * border};
+        // A label with a frame indents its text by half an "x" unless told otherwise.
+        const auto* label = static_cast<const QLabel*>(widget);
+        const int border = label->frameWidth();
+        const int indent = label->indent() >= 0 ? label->indent()
+                           : border > 0         ? metrics.horizontalAdvance(QLatin1Char('x')) / 2
+                                                : 0;
+        return {widestPositionWidth(metrics) + 2 * border + indent, metrics.height() + 2 * border};
     }
     case Kind::TextBox:
         // The text scrolls sideways, so only its height must fit.
@@ -213,22 +220,61 @@ QButtonGroup* MainForm::makeGroup(std::string_view name) {
     return group;
 }
 
-// The layout keeps the table's proportions and grows by one common factor, never shrinks, just
-// enough for every caption, and the widest position text, to fit at the font in use.
-void MainForm::applyLayout() {
-    double scale = 1.0;
+// The scale of the table at which every caption, and the widest position text, fits its control
+// at the font in use.
+double MainForm::captionScale() const {
+    double scale = 0.0;
     for (std::size_t i = 0; i < m_controls.size(); ++i) {
         const auto& spec = form_layout::kControls[i];
         const QSize room = captionRoom(spec.kind, m_controls[i]);
         const QSize available(twipsToPixels(spec.width), twipsToPixels(spec.height));
-        // One pixel more than needed absorbs the rounding of the scaled edges.
-        if (room.width() > available.width()) {
-            scale = std::max(scale, (room.width() + 1.0) / available.width());
-        }
-        if (room.height() > available.height()) {
-            scale = std::max(scale, (room.height() + 1.0) / available.height());
-        }
+        // What fits at the table's own size needs no more; what does not gets one pixel more
+        // than it needs, which absorbs the rounding of the scaled edges.
+        const auto ratio = [](int needed, int given) {
+            return needed <= given ? static_cast<double>(needed) / given : (needed + 1.0) / given;
+        };
+        scale = std::max({scale, ratio(room.width(), available.width()),
+                          ratio(room.height(), available.height())});
     }
+    return scale;
+}
+
+// The largest scale at which the window, with a title bar and borders around it, fits the
+// screen's available area. Without a screen there is no limit.
+double MainForm::screenScale() const {
+    const QScreen* display = screen();
+    if (display == nullptr) {
+        return std::numeric_limits<double>::infinity();
+    }
+    const QRect area = display->availableGeometry();
+    const int titleBar = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
+    constexpr int kBorders = 8;
+    const double across =
+        (area.width() - kBorders) / static_cast<double>(twipsToPixels(form_layout::kClientWidth));
+    const double down = (area.height() - titleBar - kBorders) /
+                        static_cast<double>(twipsToPixels(form_layout::kClientHeight));
+    return std::min(across, down);
+}
+
+// The layout keeps the table's proportions at one common scale: at least the table's own size,
+// larger just enough for every caption to fit at the font in use, and never larger than the
+// screen. Where the captions would need more than the screen offers, the window's font is made
+// smaller by the same factor, so that they still fit.
+void MainForm::applyLayout() {
+    const double limit = screenScale();
+    double needed = captionScale();
+    for (int attempt = 0; needed > limit && attempt < 10; ++attempt) {
+        QFont smaller = font();
+        const double factor = limit / needed * 0.98;
+        if (smaller.pointSizeF() > 0) {
+            smaller.setPointSizeF(smaller.pointSizeF() * factor);
+        } else {
+            smaller.setPixelSize(std::max(1, static_cast<int>(smaller.pixelSize() * factor)));
+        }
+        setFont(smaller);
+        needed = captionScale();
+    }
+    const double scale = std::min(std::max(needed, 1.0), limit);
     for (std::size_t i = 0; i < m_controls.size(); ++i) {
         m_controls[i]->setGeometry(scaledRect(form_layout::kControls[i], scale));
     }

@@ -56,6 +56,8 @@ protected:
 private:
     void createControls();
     void applyLayout();
+    double captionScale() const;
+    double screenScale() const;
     void connectHandlers();
 
     void Form_Load();

@@ -1,5 +1,6 @@
 // The operator window itself, offscreen, with a recording library in the controller's place.
 
+#include "layout_checks.h"
 #include "main_form_fixture.h"
 
 #include <QAccessible>
@@ -226,43 +227,8 @@ TEST_F(MainFormTest, ClosingTheWindowShutsTheNetworkDownOnceWhateverTheStage) {
     EXPECT_THAT(library.calls, ElementsAre("NmcShutdown"));
 }
 
-// The room that the style leaves for a control's text, against the text at the font in use.
-void expectCaptionFits(QWidget* widget, const QString& text) {
-    const QFontMetrics metrics(widget->font());
-    QRect room = widget->contentsRect();
-    if (auto* option = qobject_cast<QRadioButton*>(widget)) {
-        QStyleOptionButton style;
-        style.initFrom(option);
-        style.text = text;
-        room = widget->style()->subElementRect(QStyle::SE_RadioButtonContents, &style, widget);
-    } else if (auto* button = qobject_cast<QPushButton*>(widget)) {
-        QStyleOptionButton style;
-        style.initFrom(button);
-        style.text = text;
-        room = widget->style()->subElementRect(QStyle::SE_PushButtonContents, &style, widget);
-    }
-    const QRect needed = metrics.boundingRect(text);
-    EXPECT_LE(metrics.horizontalAdvance(text), room.width())
-        << widget->objectName().toStdString() << " cuts \"" << text.toStdString() << '"';
-    EXPECT_LE(needed.width(), room.width()) << widget->objectName().toStdString();
-    EXPECT_LE(metrics.height(), room.height()) << widget->objectName().toStdString();
-}
-
-void expectEveryCaptionFits(QWidget* form) {
-    for (auto* button : form->findChildren<QAbstractButton*>()) {
-        expectCaptionFits(button, button->text());
-    }
-    for (auto* label : form->findChildren<QLabel*>()) {
-        const bool readout = label->objectName() == "PositionLbl";
-        expectCaptionFits(label, readout ? QStringLiteral("-2147483648") : label->text());
-        if (readout) {
-            expectCaptionFits(label, QStringLiteral("-8888888888"));
-        }
-    }
-}
-
 TEST_F(MainFormTest, EveryCaptionAndTheWidestPositionFitAtTheFontInUse) {
-    expectEveryCaptionFits(form.get());
+    testing_support::expectEveryCaptionFits(form.get());
     // The readout stands above Label1, which reaches under it.
     const auto siblings = find("Frame2")->children();
     EXPECT_GT(siblings.indexOf(find("PositionLbl")), siblings.indexOf(find("Label1")));
@@ -291,7 +257,7 @@ TEST_F(MainFormTest, TheLayoutKeepsItsProportionsAndOnlyGrowsForLargerFonts) {
             EXPECT_NEAR(find("ExitBtn")->width(), 257 * scale, 1.0);
             EXPECT_NEAR(find("ReadPositionBtn")->x(), 13 * scale, 1.0);
         }
-        expectEveryCaptionFits(form.get());
+        testing_support::expectEveryCaptionFits(form.get());
     }
     QApplication::setFont(original);
 }
