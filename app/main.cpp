@@ -24,6 +24,9 @@ void shutDownOnUnexpectedExit() {
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
+    // The desktop entry, the icon and the metadata share this id; it names the window to the
+    // desktop where the window class does not.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.kestravo.KestravoExample"));
     nmc::RuntimeLibrary library;
     MainForm form(library);
 

@@ -26,6 +26,20 @@ namespace {
 
 using form_layout::Kind;
 
+// The launcher that starts the panel against the simulated controller, where the build has one.
+constexpr std::string_view kSimulatedLauncher = KESTRAVO_SIMULATED_LAUNCHER;
+
+// The report of a library that cannot be bound; for one that cannot be loaded at all, also how to
+// try the panel without it.
+std::string describe(const nmc::BindError& error) {
+    std::string text = error.what();
+    if (error.libraryMissing() && !kSimulatedLauncher.empty()) {
+        text += "\n\nTo try the panel with the simulated controller that comes with it, start " +
+                std::string(kSimulatedLauncher) + ".";
+    }
+    return text;
+}
+
 QString toQString(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
@@ -146,6 +160,10 @@ QRect scaledRect(const form_layout::Control& spec, double scale) {
 MainForm::MainForm(nmc::ControllerLibrary& library, QWidget* parent)
     : QWidget(parent), m_library(library) {
     setWindowTitle(QStringLiteral("KESTRAVO EXAMPLE"));
+    // The window's size is fixed, so it offers no maximise button.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
     createControls();
     applyLayout();
     connectHandlers();
@@ -393,6 +411,9 @@ void MainForm::Form_Unload(std::int16_t& /*Cancel*/) {
     }
     try {
         m_library.NmcShutdown();
+    } catch (const nmc::BindError& error) {
+        report(describe(error));
+        emit controllerFailed();
     } catch (const std::exception& error) {
         report(error.what());
         emit controllerFailed();
@@ -406,7 +427,7 @@ template <typename Work> void MainForm::guarded(Work&& work) noexcept {
     try {
         work();
     } catch (const nmc::BindError& error) {
-        fail(error.what(), !error.libraryMissing());
+        fail(describe(error), !error.libraryMissing());
     } catch (const std::exception& error) {
         fail(error.what(), true);
     } catch (...) {

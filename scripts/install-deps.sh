@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing the panel need, skipping those
 # already installed. Uses sudo when not run as root.
-#   scripts/install-deps.sh [run|test|bench]   (default: test, which includes run)
+#   scripts/install-deps.sh [run|test|bench|package]   (default: test, which includes the rest
+#   but bench)
 set -euo pipefail
 
 purpose=${1:-test}
@@ -13,12 +14,15 @@ test=(libgtest-dev libgmock-dev xvfb xauth xdotool openbox imagemagick x11-utils
 # architecture) 32-bit programs.
 windows=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64 wine32:i386)
 bench=(libbenchmark-dev xvfb xauth)
+# The Debian package and Debian's own checks of it.
+package=(dpkg-dev file lintian desktop-file-utils appstream man-db)
 
 case $purpose in
     run) wanted=("${build[@]}" "${run[@]}") ;;
-    test) wanted=("${build[@]}" "${run[@]}" "${test[@]}" "${windows[@]}") ;;
+    test) wanted=("${build[@]}" "${run[@]}" "${test[@]}" "${windows[@]}" "${package[@]}") ;;
     bench) wanted=("${build[@]}" "${run[@]}" "${test[@]}" "${bench[@]}") ;;
-    *) echo "usage: $0 [run|test|bench]" >&2; exit 2 ;;
+    package) wanted=("${build[@]}" "${package[@]}") ;;
+    *) echo "usage: $0 [run|test|bench|package]" >&2; exit 2 ;;
 esac
 
 as_root=()
@@ -51,7 +55,7 @@ install_missing() {
 install_missing "${wanted[@]}"
 
 # The sanitizer runtime that the fuzzer links belongs to the clang that is installed.
-if [[ $purpose != run ]]; then
+if [[ $purpose == test || $purpose == bench ]]; then
     clang_major=$(clang -dumpversion | cut -d. -f1)
     install_missing "libclang-rt-$clang_major-dev"
 fi

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs everything headless: the whole test suite, the unit
 # and window tests again under AddressSanitizer and UndefinedBehaviorSanitizer, the toolkit-free
-# parts cross-built for 64-bit and 32-bit Windows and run under Wine, a bounded fuzz run of the
-# number reader, and clang-tidy.
+# parts cross-built for 64-bit and 32-bit Windows and run under Wine, the Debian package checked by
+# Debian's own tools and run unpacked, a bounded fuzz run of the number reader, and clang-tidy.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -24,6 +24,10 @@ for preset in windows-x64 windows-x86; do
     cmake --build --preset "$preset"
     ctest --preset "$preset"
 done
+
+echo "== Debian package"
+deb=$(scripts/package.sh | tail -n 1)
+tests/package/check_package.sh "$deb" build/bin/layout_targets
 
 echo "== fuzzing"
 scripts/fuzz.sh 30

@@ -275,7 +275,10 @@ TEST_F(MainFormTest, AControllerLibraryThatCannotBeLoadedIsReportedAndEndsThePro
     EXPECT_EQ(boxes.shown.front().title, "KestravoExample");
     EXPECT_THAT(boxes.texts().front(), ::testing::HasSubstr("libnmclib-not-here.so"));
     EXPECT_THAT(boxes.texts().front(), ::testing::HasSubstr("NmcInit"));
+    EXPECT_THAT(boxes.texts().front(), ::testing::HasSubstr("looked for in the folders on"));
+    EXPECT_THAT(boxes.texts().front(), ::testing::HasSubstr("start kestravo-example-simulated."));
     EXPECT_EQ(failures.count(), 1);
+    EXPECT_FALSE(form->isVisible()) << "the window stayed open after the report";
 }
 
 TEST_F(MainFormTest, WithoutStartUpAMissingLibraryShowsAtClosingAndTheWindowStillCloses) {

@@ -14,13 +14,18 @@ source "$(dirname "$0")/x11_session.sh"
 
 rm -rf "$prefix"
 cmake --install "$build" --prefix "$prefix" >"$work/install.log" || fail "cmake --install failed: $(cat "$work/install.log")"
-for file in bin/kestravo-example bin/kestravo-example-simulated share/applications/kestravo-example.desktop; do
+desktop=share/applications/org.kestravo.KestravoExample.desktop
+for file in bin/kestravo-example bin/kestravo-example-simulated "$desktop" \
+    share/applications/org.kestravo.KestravoExample.Simulated.desktop \
+    share/icons/hicolor/scalable/apps/org.kestravo.KestravoExample.svg \
+    share/metainfo/org.kestravo.KestravoExample.metainfo.xml share/man/man1/kestravo-example.1.gz \
+    share/man/man1/kestravo-example-simulated.1.gz share/doc/kestravo-example/copyright; do
     [[ -f $prefix/$file ]] || fail "the install lacks $file"
 done
 library=$(find "$prefix" -name libnmclib.so -print -quit)
 [[ -n $library ]] || fail "the install lacks libnmclib.so"
 [[ $(dirname "$library") != "$prefix/bin" ]] || fail "libnmclib.so was installed beside the program, not in a library folder"
-grep -qx 'Exec=kestravo-example' "$prefix/share/applications/kestravo-example.desktop" ||
+grep -qx 'Exec=kestravo-example' "$prefix/$desktop" ||
     fail "the desktop entry does not start kestravo-example"
 for program in "$build/bin/kestravo-example" "$prefix/bin/kestravo-example"; do
     paths=$(readelf -d "$program" | grep -E '\((RUNPATH|RPATH)\)' || true)
