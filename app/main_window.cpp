@@ -138,7 +138,9 @@ QSize captionRoom(Kind kind, const QWidget* widget) {
         const int indent = label->indent() >= 0 ? label->indent()
                            : border > 0         ? metrics.horizontalAdvance(QLatin1Char('x')) / 2
                                                 : 0;
-        return {widestPositionWidth(metrics) + 2 * border + indent, metrics.height() + 2 * border};
+        // The same room again on the right keeps the text clear of the border on both sides.
+        return {widestPositionWidth(metrics) + 2 * (border + indent),
+                metrics.height() + 2 * border};
     }
     case Kind::TextBox:
         // The text scrolls sideways, so only its height must fit.
