@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include <cstdlib>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -93,15 +92,22 @@ std::vector<std::wstring> absolutePathFolders() {
     return folders;
 }
 
-// The search that open() uses: the program's folder, the folders added here, the system folder.
-// The folders on PATH are added once, at the first open, as they stand then.
-void addPathFolders() {
-    static std::once_flag added;
-    std::call_once(added, [] {
-        for (const std::wstring& folder : absolutePathFolders()) {
-            AddDllDirectory(folder.c_str());
+// For a name without a folder, the file in the first folder on PATH that holds it; empty if none
+// does. PATH is searched here, in its own order, since a search through folders added with
+// AddDllDirectory takes them in no stated order and before the system folder. The first folder
+// that holds the library decides, also when the library there cannot be loaded.
+std::wstring firstOnPath(const std::wstring& name) {
+    if (name.find_first_of(L"\\/:") != std::wstring::npos) {
+        return {};
+    }
+    for (const std::wstring& folder : absolutePathFolders()) {
+        std::wstring path = folder + (folder.back() == L'\\' ? L"" : L"\\") + name;
+        const DWORD attributes = GetFileAttributesW(path.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+            return path;
         }
-    });
+    }
+    return {};
 }
 
 std::wstring programFolder() {
@@ -131,13 +137,23 @@ std::string fileName(std::string_view bareName) {
 }
 
 Found open(const std::string& fileName) {
-    addPathFolders();
-    // LOAD_LIBRARY_SEARCH_DEFAULT_DIRS leaves the working folder out of the search, which the
-    // classic search order (and SetDllDirectory) does not reliably do.
-    HMODULE module =
-        LoadLibraryExW(fromUtf8(fileName).c_str(), nullptr, LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
+    // The LOAD_LIBRARY_SEARCH flags leave the working folder out of the search, which the classic
+    // search order (and SetDllDirectory) does not reliably do.
+    const std::wstring name = fromUtf8(fileName);
+    HMODULE module = LoadLibraryExW(
+        name.c_str(), nullptr, LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
+    DWORD error = module == nullptr ? GetLastError() : ERROR_SUCCESS;
+    if (error == ERROR_MOD_NOT_FOUND) {
+        if (const std::wstring path = firstOnPath(name); !path.empty()) {
+            // The library's own folder serves for the libraries that it needs in turn.
+            module =
+                LoadLibraryExW(path.c_str(), nullptr,
+                               LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
+            error = module == nullptr ? GetLastError() : ERROR_SUCCESS;
+        }
+    }
     if (module == nullptr) {
-        return {nullptr, systemMessage(GetLastError(), fileName)};
+        return {nullptr, systemMessage(error, fileName)};
     }
     return {reinterpret_cast<void*>(module), {}};
 }
@@ -156,8 +172,8 @@ std::string searchDescription() {
         folders += (folders.empty() ? "" : "; ") + toUtf8(folder);
     }
     return "the program's own folder (" + toUtf8(programFolder()) +
-           "), then the folders on PATH (" + (folders.empty() ? std::string("none") : folders) +
            "), then the Windows system folder (" + toUtf8(systemFolder()) +
+           "), then the folders on PATH (" + (folders.empty() ? std::string("none") : folders) +
            "); never the working folder";
 }
 
