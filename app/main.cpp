@@ -3,10 +3,29 @@
 #include "termination_signals.h"
 
 #include <QApplication>
+#include <QDir>
 
 #include <cstdlib>
+#include <string>
+#include <string_view>
 
 namespace {
+
+// Empty in the panel's program, which finds the controller library through the platform's search;
+// in the simulated launcher's, the simulated controller's folder relative to the program's own.
+constexpr std::string_view kSimulatorFolder = KESTRAVO_SIMULATOR_FOLDER;
+
+std::string controllerLibraryFile() {
+    const std::string name = nmc::RuntimeLibrary::defaultFileName();
+    if (kSimulatorFolder.empty()) {
+        return name;
+    }
+    const QString folder =
+        QString::fromUtf8(kSimulatorFolder.data(), static_cast<qsizetype>(kSimulatorFolder.size()));
+    const QDir programFolder(QCoreApplication::applicationDirPath());
+    const QString path = programFolder.filePath(folder + u'/' + QString::fromStdString(name));
+    return QDir::toNativeSeparators(QDir::cleanPath(path)).toStdString();
+}
 
 // The window and its library while the event loop runs, for an exit that the toolkit makes on its
 // own when the display connection breaks.
@@ -27,7 +46,7 @@ int main(int argc, char* argv[]) {
     // The desktop entry, the icon and the metadata share this id; it names the window to the
     // desktop where the window class does not.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.kestravo.KestravoExample"));
-    nmc::RuntimeLibrary library;
+    nmc::RuntimeLibrary library(controllerLibraryFile());
     MainForm form(library);
 
     // The failure status is kept apart from the event loop's, which closing the last window

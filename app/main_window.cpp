@@ -26,14 +26,14 @@ namespace {
 
 using form_layout::Kind;
 
-// The launcher that starts the panel against the simulated controller, where the build has one.
+// The launcher that starts the panel against the simulated controller.
 constexpr std::string_view kSimulatedLauncher = KESTRAVO_SIMULATED_LAUNCHER;
 
 // The report of a library that cannot be bound; for one that cannot be loaded at all, also how to
 // try the panel without it.
 std::string describe(const nmc::BindError& error) {
     std::string text = error.what();
-    if (error.libraryMissing() && !kSimulatedLauncher.empty()) {
+    if (error.libraryMissing()) {
         text += "\n\nTo try the panel with the simulated controller that comes with it, start " +
                 std::string(kSimulatedLauncher) + ".";
     }

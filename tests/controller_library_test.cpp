@@ -115,7 +115,9 @@ TEST_F(BindingTest, LoadsNothingUntilTheFirstCallAndLooksUpEachEntryPointOnce) {
 }
 
 TEST_F(BindingTest, FindsTheLibraryByItsBareNameThroughTheLoaderSearch) {
-    // The test runs with the recording library's folder on the loader's search path.
+    // The test runs with the recording library's folder on the loader's search path. A process
+    // that has already loaded a library of that name is handed that one again; the loader_*
+    // cases check the search itself, each in a fresh process.
     RuntimeLibrary library;
     EXPECT_EQ(library.fileName(),
               std::string(kLibrarySuffix == ".dll" ? "" : "lib") + "nmclib" + kLibrarySuffix);

@@ -2,7 +2,7 @@
 # Drives the built panel as an operator would, in a private X server with a window manager, using
 # real X input events only, and checks what reached the controller library.
 #
-#   panel_e2e.sh PROGRAM RECORDING_LIBRARY_DIR OUTPUT_DIR
+#   panel_e2e.sh PROGRAM RECORDING_LIBRARY_DIR OUTPUT_DIR SIMULATED_PROGRAM
 #
 # Run 1: the main path for "SS-Drive motor" on "Com 2" against the recording library, ending with
 #        a close from the title bar; the recorded calls must match exactly. Saves a screenshot of
@@ -11,11 +11,15 @@
 #        recording libnmclib.so, with nothing on LD_LIBRARY_PATH: the working folder is never
 #        searched, so a start-up press must show a message box and end the program with a failure
 #        status, and the library there must receive nothing.
+# Run 3: the program built as the Windows build's simulated launcher, which opens the simulated
+#        controller by its place beside the program: with the recording library on the loader's
+#        search path, start-up and Exit must reach the simulator, not the recording library.
 set -euo pipefail
 
 program=$(realpath "$1")
 recording_dir=$(realpath "$2")
 out_dir=$(realpath -m "$3")
+simulated_program=$(realpath "$4")
 mkdir -p "$out_dir"
 
 source "$(dirname "$0")/x11_session.sh"
@@ -89,3 +93,21 @@ wait_for_panel_exit
 [[ $status -ne 0 ]] || fail "the panel ended with status 0 although no controller library could be found"
 [[ ! -e $planted_record ]] || fail "the library in the working folder was loaded and received: $(cat "$planted_record")"
 echo "e2e: a library only in the working folder is not used (status $status)"
+
+# --- Run 3: the simulated controller opened by its place --------------------------------------------
+
+rm -f "$record"
+start_panel LD_LIBRARY_PATH="$recording_dir" NMCLIB_RECORD="$record" "$simulated_program"
+click_control Com1
+click_control Brush
+click_control Init
+click_control Exit
+for _ in $(seq $((wait_seconds * 50))); do
+    has_window KestravoExample && fail "the program showed a message box; it could not use the simulated controller"
+    exited "$app" && break
+    sleep 0.02
+done
+wait_for_panel_exit
+[[ $status -eq 0 ]] || fail "the program that opens the simulator ended with status $status"
+[[ ! -e $record ]] || fail "the library on the search path was used instead of the simulator: $(cat "$record")"
+echo "e2e: the simulated controller opened by its place wins over the loader's search"
