@@ -16,7 +16,7 @@ namespace {
 constexpr std::string_view kSimulatorFolder = KESTRAVO_SIMULATOR_FOLDER;
 
 std::string controllerLibraryFile() {
-    const std::string name = nmc::RuntimeLibrary::defaultFileName();
+    std::string name = nmc::RuntimeLibrary::defaultFileName();
     if (kSimulatorFolder.empty()) {
         return name;
     }
