@@ -39,11 +39,6 @@ click_control Com1
 click_control Brush
 click_control Init
 click_control Exit
-for _ in $(seq $((wait_seconds * 50))); do
-    has_window KestravoExample && fail "the simulated launcher's panel showed a message box; it could not use $library"
-    exited "$app" && break
-    sleep 0.02
-done
-wait_for_panel_exit
+wait_for_panel_exit_without_box "the simulated launcher's panel showed a message box; it could not use $library"
 [[ $status -eq 0 ]] || fail "the installed panel ended with status $status"
 echo "install: the panel runs from $prefix with its own controller library"

@@ -102,12 +102,7 @@ click_control Com1
 click_control Brush
 click_control Init
 click_control Exit
-for _ in $(seq $((wait_seconds * 50))); do
-    has_window KestravoExample && fail "the program showed a message box; it could not use the simulated controller"
-    exited "$app" && break
-    sleep 0.02
-done
-wait_for_panel_exit
+wait_for_panel_exit_without_box "the program showed a message box; it could not use the simulated controller"
 [[ $status -eq 0 ]] || fail "the program that opens the simulator ended with status $status"
 [[ ! -e $record ]] || fail "the library on the search path was used instead of the simulator: $(cat "$record")"
 echo "e2e: the simulated controller opened by its place wins over the loader's search"

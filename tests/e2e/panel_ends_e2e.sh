@@ -49,15 +49,7 @@ expect_status() {
     [[ $status -eq $1 ]] || fail "$case: the panel ended with status $status, not $1; log: $(cat "$work/panel.log")"
 }
 
-# Waits for the panel to end, failing if a message box shows meanwhile.
-wait_for_exit_without_box() {
-    for _ in $(seq $((wait_seconds * 50))); do
-        has_window KestravoExample && fail "$case: a message box appeared"
-        exited "$app" && break
-        sleep 0.02
-    done
-    wait_for_panel_exit
-}
+wait_for_exit_without_box() { wait_for_panel_exit_without_box "$case: a message box appeared"; }
 
 startup_calls=("NmcInit COM1: 19200" "NmcGetModType 1")
 declare -A signal_number=([TERM]=15 [INT]=2 [HUP]=1)

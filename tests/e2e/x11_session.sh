@@ -137,3 +137,13 @@ wait_for_panel_exit() {
     wait "$app" || status=$?
 }
 
+# The same, failing with the given text if a message box shows meanwhile.
+wait_for_panel_exit_without_box() {
+    for _ in $(seq $((wait_seconds * 50))); do
+        has_window KestravoExample && fail "$1"
+        exited "$app" && break
+        sleep 0.02
+    done
+    wait_for_panel_exit
+}
+

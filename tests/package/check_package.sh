@@ -57,10 +57,8 @@ decorations=$(xprop -id "$panel" _MOTIF_WM_HINTS | awk -F'[=,]' '{print $4}')
 click_control Com1
 click_control Brush
 click_control Init
-sleep 0.5
-has_window KestravoExample && fail "the simulated launcher's panel showed a message box"
 click_control Exit
-wait_for_panel_exit
+wait_for_panel_exit_without_box "the simulated launcher's panel showed a message box"
 [[ $status -eq 0 ]] || fail "the simulated launcher's panel ended with status $status"
 echo "package: the simulated launcher's panel starts up against the packaged simulator"
 
