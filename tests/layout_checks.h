@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
 namespace testing_support {
 
@@ -63,16 +64,21 @@ inline void expectEveryCaptionFits(QWidget* form) {
     }
 }
 
-// The control of the layout table at this place of the table.
-inline QWidget* tableControl(QWidget* form, const form_layout::Control& spec) {
+// A control of the window by its name and, for an element of an indexed group, its index.
+inline QWidget* findControl(const QWidget* form, std::string_view name, int index = -1) {
     for (QWidget* widget : form->findChildren<QWidget*>(
-             QString::fromUtf8(spec.name.data(), static_cast<qsizetype>(spec.name.size())))) {
-        if (spec.index < 0 || widget->property("Index").toInt() == spec.index) {
+             QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())))) {
+        if (index < 0 || widget->property("Index").toInt() == index) {
             return widget;
         }
     }
-    ADD_FAILURE() << "no control " << spec.name << ' ' << spec.index;
+    ADD_FAILURE() << "no control " << name << ' ' << index;
     return nullptr;
+}
+
+// The control of the layout table at this place of the table.
+inline QWidget* tableControl(const QWidget* form, const form_layout::Control& spec) {
+    return findControl(form, spec.name, spec.index);
 }
 
 // Every control stands where the table puts it, scaled by the one factor that the window's width

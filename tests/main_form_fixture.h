@@ -3,6 +3,7 @@
 // The operator window offscreen, with a recording library in the controller's place, and a
 // watcher that answers its message boxes as an operator would.
 
+#include "layout_checks.h"
 #include "main_window.h"
 #include "recording_library.h"
 
@@ -87,13 +88,9 @@ protected:
     }
 
     template <typename Widget = QWidget> Widget* find(const char* name, int index = -1) const {
-        for (Widget* widget : form->findChildren<Widget*>(QString::fromLatin1(name))) {
-            if (index < 0 || widget->property("Index").toInt() == index) {
-                return widget;
-            }
-        }
-        ADD_FAILURE() << "no control " << name << ' ' << index;
-        return nullptr;
+        auto* widget = qobject_cast<Widget*>(findControl(form.get(), name, index));
+        EXPECT_NE(widget, nullptr) << name << ' ' << index << " is missing or of another kind";
+        return widget;
     }
 
     // A click where the operator would aim: the middle of a button, the indicator of an option.

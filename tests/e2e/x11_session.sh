@@ -56,9 +56,12 @@ client_area() {
 [[ -x ${layout_targets:-} ]] || fail "layout_targets is not set to the layout printer"
 declare -A twips
 while read -r name index left top width height; do
-    twips["$name $index"]="$left $top $width ${height:-0}"
+    if [[ $name == client ]]; then # the first line: client WIDTH HEIGHT
+        client_twips_w=$index client_twips_h=$left
+    else
+        twips["$name $index"]="$left $top $width $height"
+    fi
 done < <("$layout_targets")
-read -r client_twips_w client_twips_h < <("$layout_targets" | awk '$1 == "client" {print $2, $3}')
 
 # The short names the tests use for the controls of the table.
 declare -A control_of=(
