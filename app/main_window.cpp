@@ -352,7 +352,8 @@ void MainForm::SetMotorGainsBtn_Click() {
 
 void MainForm::EnableServoBtn_Click() {
     guarded([this] { nmc::EnableServo(*this, m_library, DriveType); });
-    handFocus(EnableServoBtn, Move2000Btn);
+    // Not to a Move button: the motor moves only by a deliberate act.
+    handFocus(EnableServoBtn, ReadPositionBtn);
 }
 
 void MainForm::Move2000Btn_Click() {
@@ -371,8 +372,8 @@ void MainForm::ExitBtn_Click() {
     close();
 }
 
-// An accepted step disables its own button, on which the toolkit would move the focus to the next
-// usable control, Exit at that moment; the operator's next Space belongs to the next step.
+// An accepted step disables its own button, on which the toolkit would move the focus to whatever
+// usable control comes next in the tab order; the operator's next Space belongs to the next step.
 void MainForm::handFocus(QPushButton* step, QPushButton* nextStep) const {
     if (!step->isEnabled() && nextStep->isEnabled() && !m_closePending && !m_unloaded) {
         nextStep->setFocus(Qt::OtherFocusReason);
@@ -479,8 +480,7 @@ bool MainForm::isSelected(nmc::OptionGroup which, int index) const {
 }
 
 std::string MainForm::text(nmc::TextBox box) const {
-    const QLineEdit* edit = box == nmc::TextBox::AdvTB ? AdvTB : PhTB;
-    return edit->text().toStdString();
+    return textBox(box)->text().toStdString();
 }
 
 void MainForm::setEnabled(nmc::Button which, bool enabled) {
@@ -503,6 +503,18 @@ void MainForm::showMessage(std::string_view text) {
     m_openMessage = &box;
     box.exec();
     m_openMessage = nullptr;
+}
+
+// The operator's next keys belong to the box that the message named: it takes the focus with its
+// text selected, so that typing replaces the value. The focus returns there once the window is
+// active again; a box that is disabled by now takes none.
+void MainForm::showMessageAbout(nmc::TextBox box, std::string_view text) {
+    showMessage(text);
+    if (m_interactive && !m_closePending && !m_unloaded) {
+        QLineEdit* edit = textBox(box);
+        edit->setFocus(Qt::OtherFocusReason);
+        edit->selectAll();
+    }
 }
 
 // A short text makes a box narrower than its title bar needs; the window manager would then cut
@@ -541,4 +553,8 @@ QPushButton* MainForm::button(nmc::Button which) const {
 
 QButtonGroup* MainForm::group(nmc::OptionGroup which) const {
     return which == nmc::OptionGroup::ComPortRB ? m_comPorts : m_driveTypes;
+}
+
+QLineEdit* MainForm::textBox(nmc::TextBox which) const {
+    return which == nmc::TextBox::AdvTB ? AdvTB : PhTB;
 }

@@ -87,11 +87,13 @@ private:
     void setEnabled(nmc::Button which, bool enabled) override;
     void setPositionCaption(const std::string& caption) override;
     void showMessage(std::string_view text) override;
+    void showMessageAbout(nmc::TextBox box, std::string_view text) override;
 
     template <typename Widget> Widget* control(std::string_view name, int index = -1) const;
     QButtonGroup* makeGroup(std::string_view name);
     QPushButton* button(nmc::Button which) const;
     QButtonGroup* group(nmc::OptionGroup which) const;
+    QLineEdit* textBox(nmc::TextBox which) const;
 
     nmc::ControllerLibrary& m_library;
 
