@@ -1,5 +1,6 @@
 #include "main_window.h"
 
+#include "library_report.h"
 #include "twips.h"
 
 #include <QButtonGroup>
@@ -26,18 +27,9 @@ namespace {
 
 using form_layout::Kind;
 
-// The launcher that starts the panel against the simulated controller.
-constexpr std::string_view kSimulatedLauncher = KESTRAVO_SIMULATED_LAUNCHER;
-
-// The report of a library that cannot be bound; for one that cannot be loaded at all, also how to
-// try the panel without it.
-std::string describe(const nmc::BindError& error) {
-    std::string text = error.what();
-    if (error.libraryMissing()) {
-        text += "\n\nTo try the panel with the simulated controller that comes with it, start " +
-                std::string(kSimulatedLauncher) + ".";
-    }
-    return text;
+// The report of a failure other than the library's, which also ends the program.
+std::string withClosingNotice(std::string_view reason) {
+    return std::string(reason) + "\n\nThe program will now close.";
 }
 
 QString toQString(std::string_view text) {
@@ -415,7 +407,7 @@ void MainForm::Form_Unload(std::int16_t& /*Cancel*/) {
     try {
         m_library.NmcShutdown();
     } catch (const nmc::BindError& error) {
-        report(describe(error));
+        report(libraryReport(error));
         emit controllerFailed();
     } catch (const std::exception& error) {
         report(error.what());
@@ -430,11 +422,11 @@ template <typename Work> void MainForm::guarded(Work&& work) noexcept {
     try {
         work();
     } catch (const nmc::BindError& error) {
-        fail(describe(error), !error.libraryMissing());
+        fail(libraryReport(error), !error.libraryMissing());
     } catch (const std::exception& error) {
-        fail(error.what(), true);
+        fail(withClosingNotice(error.what()), true);
     } catch (...) {
-        fail("An unexpected error ended the program.", true);
+        fail(withClosingNotice("An unexpected error ended the program."), true);
     }
     --m_handlersRunning;
     if (m_handlersRunning == 0 && m_closePending) {
@@ -443,8 +435,8 @@ template <typename Work> void MainForm::guarded(Work&& work) noexcept {
     }
 }
 
-void MainForm::fail(std::string_view reason, bool libraryLoaded) noexcept {
-    report(std::string(reason) + "\n\nThe program will now close.");
+void MainForm::fail(std::string_view text, bool libraryLoaded) noexcept {
+    report(text);
     // After this report nobody is asked anything more: a later failure goes to standard error.
     m_interactive = false;
     m_libraryUsable = libraryLoaded;

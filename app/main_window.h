@@ -74,7 +74,8 @@ private:
     // Runs a handler's work, turning any failure into the operator's report and the end of the
     // program, so that nothing is thrown into the toolkit's event loop.
     template <typename Work> void guarded(Work&& work) noexcept;
-    void fail(std::string_view reason, bool libraryLoaded) noexcept;
+    // Reports the text, which says that the program ends, and ends it.
+    void fail(std::string_view text, bool libraryLoaded) noexcept;
     void report(std::string_view text) noexcept;
     void closeWhenIdle();
     void unload() noexcept;

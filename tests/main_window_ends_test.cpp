@@ -16,7 +16,6 @@
 namespace {
 
 using ::testing::ElementsAre;
-using ::testing::EndsWith;
 using ::testing::IsEmpty;
 using testing_support::MainFormTest;
 
@@ -156,7 +155,8 @@ TEST_F(MainFormEndsTest, AMissingEntryPointAfterStartUpIsReportedThenTheNetworkI
 
     ASSERT_EQ(boxes.shown.size(), 1U);
     EXPECT_THAT(boxes.texts().front(), ::testing::HasSubstr("\"ServoSetGain\""));
-    EXPECT_THAT(boxes.texts().front(), EndsWith("The program will now close."));
+    EXPECT_THAT(boxes.texts().front(), ::testing::StartsWith("The controller library that is "
+                                                             "installed lacks a function"));
     EXPECT_EQ(failures.count(), 1);
     EXPECT_FALSE(form->isVisible());
     form->close();

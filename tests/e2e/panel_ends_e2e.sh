@@ -105,7 +105,8 @@ start_panel -u LD_LIBRARY_PATH NMCLIB_RECORD="$record" "$program"
 kill -s TERM "$app"
 wait_for_exit_without_box
 expect_status 143
-grep -q 'could not be used for "NmcShutdown"' "$work/panel.log" ||
+grep -q 'The controller library is not installed' "$work/panel.log" &&
+    grep -q 'could not be loaded for "NmcShutdown"' "$work/panel.log" ||
     fail "$case: standard error does not give the reason: $(cat "$work/panel.log")"
 echo "e2e: $case reports on standard error and ends by the signal"
 
