@@ -2,6 +2,7 @@
 
 #include "library_report.h"
 #include "twips.h"
+#include "window_icon.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>
@@ -158,6 +159,8 @@ MainForm::MainForm(nmc::ControllerLibrary& library, QWidget* parent)
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
+    // Also the icon of the window's message boxes, which take their parent's.
+    setWindowIcon(panelIcon());
     createControls();
     applyLayout();
     connectHandlers();

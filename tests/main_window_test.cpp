@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -65,6 +67,21 @@ TEST_F(MainFormTest, OpensWithNothingSelectedAndOnlyInitializeAndExitUsable) {
     }
     EXPECT_EQ(form->minimumSize(), form->maximumSize()) << "the window can be resized";
     EXPECT_THAT(library.calls, IsEmpty());
+}
+
+// Without the icon in a theme (offscreen there is none), the window shows the picture built into
+// the program, at every size that a title bar or task switcher asks for.
+TEST_F(MainFormTest, TheWindowCarriesThePanelsOwnIcon) {
+    const QIcon icon = form->windowIcon();
+    ASSERT_FALSE(icon.isNull());
+    for (const int size : {16, 32, 48, 256}) {
+        SCOPED_TRACE(size);
+        const QImage picture = icon.pixmap(QSize(size, size)).toImage();
+        ASSERT_EQ(picture.size(), QSize(size, size));
+        // The icon's dark blue face near its left edge, its light disc left of the middle.
+        EXPECT_EQ(picture.pixelColor(size / 8, size / 2).name().toStdString(), "#1f4e79");
+        EXPECT_EQ(picture.pixelColor(size * 5 / 16, size / 2).name().toStdString(), "#e8eef4");
+    }
 }
 
 TEST_F(MainFormTest, EveryControlShowsItsExactCaption) {
@@ -304,9 +321,9 @@ TEST_F(MainFormTest, ALibraryThatCannotBeBoundIsReportedInPlainWordsAndEndsThePr
         EXPECT_FALSE(paragraphs[0].contains(u'\n'));
         // Where this platform's loader finds the library.
         const std::string remedy = paragraphs[1].toStdString();
-        EXPECT_THAT(remedy, HasSubstr(QFileInfo(QString::fromStdString(c.library))
-                                          .fileName()
-                                          .toStdString()));
+        EXPECT_THAT(
+            remedy,
+            HasSubstr(QFileInfo(QString::fromStdString(c.library)).fileName().toStdString()));
         EXPECT_THAT(remedy, HasSubstr("/usr/local/lib"));
         EXPECT_THAT(remedy, HasSubstr("ldconfig"));
         EXPECT_THAT(remedy, HasSubstr("LD_LIBRARY_PATH"));
