@@ -27,7 +27,7 @@ QIcon builtInIcon() {
 QIcon panelIcon() {
     // A theme that holds the icon only as an SVG gives an icon that draws nothing when the SVG
     // engine is missing; the built-in one serves then as well.
-    const QIcon themed = QIcon::fromTheme(QString::fromLatin1(kIconName));
+    QIcon themed = QIcon::fromTheme(QString::fromLatin1(kIconName));
     if (!themed.isNull() && !themed.pixmap(QSize(32, 32)).isNull()) {
         return themed;
     }
