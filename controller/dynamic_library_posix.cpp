@@ -15,6 +15,9 @@ std::string lastError(const char* fallback) {
 
 } // namespace
 
+// Nothing to set up at the start on this platform.
+void restrictSearch() {}
+
 std::string fileName(std::string_view bareName) {
     return "lib" + std::string(bareName) + ".so";
 }

@@ -3,7 +3,7 @@
  * file named by NMCLIB_RECORD, e.g. "ServoStopMotor 1 5". NMCLIB_MODULE_TYPE and NMCLIB_POSITION
  * set the two results the panel reads (default 0). It overwrites the port name it is given, to
  * show that the caller's text does not depend on what the library does with its copy. NmcInit can
- * also block for a while or start a thread of its own (init_extras.h).
+ * also block for a while, start a thread of its own or load a helper library (init_extras.h).
  *
  * Built once whole, and once per entry point with OMIT_<name> defined to leave that one out.
  */
