@@ -4,6 +4,7 @@
 //   loader_probe missing   the call fails because the library cannot be loaded, the report names
 //                          the library and where it was looked for, and nothing reaches any
 //                          library (the recording file named by NMCLIB_RECORD stays absent)
+// With PROBE_REPORT_MENTIONS set, a "missing" report must also hold that text.
 // It prints what it saw, for the test log.
 
 #include "controller_library.h"
@@ -57,6 +58,9 @@ int main(int argc, char* argv[]) {
                      "the report names the library") +
                check(report.find("looked for in") != std::string::npos,
                      "the report says where the library was looked for") +
-               check(!recordedAnything(), "nothing reached any library");
+               check(!recordedAnything(), "nothing reached any library") +
+               check(std::getenv("PROBE_REPORT_MENTIONS") == nullptr ||
+                         report.find(std::getenv("PROBE_REPORT_MENTIONS")) != std::string::npos,
+                     "the report names what PROBE_REPORT_MENTIONS gives");
     }
 }
