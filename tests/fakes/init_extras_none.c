@@ -1,4 +1,8 @@
 #include "init_extras.h"
 
-/* The tests that block NmcInit or start a thread in it run on Linux only. */
-void nmclib_test_init_extras(void) {}
+#include <stddef.h>
+
+/* The tests that make NmcInit wait or start a thread in it run on Linux only. */
+const char* nmclib_test_init_extras(void) {
+    return NULL;
+}
