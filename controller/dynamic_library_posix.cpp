@@ -137,6 +137,7 @@ bool readElfIdentity(const std::string& file, ElfIdentity& identity) {
     return true;
 }
 
+// This program's identity; all zero if it cannot be read, and then no file is passed over.
 const ElfIdentity& programIdentity() {
     static const ElfIdentity identity = [] {
         ElfIdentity own;
@@ -165,7 +166,8 @@ std::string resolve(const std::string& name) {
         struct stat status {};
         ElfIdentity identity;
         if (::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
-            readElfIdentity(path, identity) && identity == programIdentity()) {
+            readElfIdentity(path, identity) &&
+            (identity == programIdentity() || programIdentity() == ElfIdentity{})) {
             return path;
         }
     }
@@ -201,7 +203,13 @@ Found open(const std::string& fileName) {
     }
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
-        return {nullptr, lastError("the library could not be loaded")};
+        // The loader's reason names the file only when the file itself is at fault, not when a
+        // library that it needs is missing.
+        std::string reason = lastError("the library could not be loaded");
+        if (reason.find(path) == std::string::npos) {
+            reason = path + ": " + reason;
+        }
+        return {nullptr, reason};
     }
     return {handle, {}};
 }
@@ -229,8 +237,8 @@ std::string searchDescription() {
     std::string path = entries.empty() ? "not set" : "";
     path += joined(absolute, "; ");
     if (!skipped.empty()) {
-        path += (absolute.empty() ? "" : "; ") +
-                std::string("skipped as relative to the working folder: ") + joined(skipped, ", ");
+        path += (absolute.empty() ? "" : "; ") + std::string("skipped as not absolute: ") +
+                joined(skipped, ", ");
     }
     return "the folders on LD_LIBRARY_PATH (" + path +
            "), then the system's library folders (those listed in /etc/ld.so.conf, then the "
