@@ -15,13 +15,7 @@ constexpr std::array kSignals{SIGTERM, SIGINT, SIGHUP};
 
 // The signals taken by the event loop: those of kSignals that were not ignored at the start.
 sigset_t g_taken;
-// The signal mask that the program started with, for the children it starts.
-sigset_t g_startMask;
 bool g_blocked = false;
-
-void restoreStartMask() {
-    ::pthread_sigmask(SIG_SETMASK, &g_startMask, nullptr);
-}
 
 } // namespace
 
@@ -39,9 +33,7 @@ void TerminationSignals::blockInAllThreads() {
             sigaddset(&g_taken, signal);
         }
     }
-    ::pthread_sigmask(SIG_BLOCK, &g_taken, &g_startMask);
-    // A program started from here (fork, then exec) gets the mask that the panel was given.
-    ::pthread_atfork(nullptr, nullptr, restoreStartMask);
+    ::pthread_sigmask(SIG_BLOCK, &g_taken, nullptr);
 }
 
 TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent) {
@@ -62,8 +54,8 @@ TerminationSignals::~TerminationSignals() {
     if (m_descriptor >= 0) {
         ::close(m_descriptor);
     }
-    // From here on a signal ends the program by its default action again, one that is pending
-    // at once.
+    // From here on a signal ends the program by its default action again; one that is pending
+    // does so now.
     ::pthread_sigmask(SIG_UNBLOCK, &g_taken, nullptr);
 }
 
