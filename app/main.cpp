@@ -42,6 +42,7 @@ void shutDownOnUnexpectedExit() {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    TerminationSignals::blockInAllThreads();
     nmc::RuntimeLibrary::restrictSearch();
     QApplication app(argc, argv);
     // The desktop entry, the icon and the metadata share this id; it names the window to the

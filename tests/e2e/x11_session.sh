@@ -117,9 +117,11 @@ answer_message() {
 exited() { ! kill -0 "$1" 2>/dev/null; }
 
 # Starts the panel with the given environment (NAME=VALUE ... PROGRAM) and waits for its window;
-# sets $app to its process and $panel to its window.
+# sets $app to its process and $panel to its window. Every signal starts at its default action,
+# as from a desktop's menu: a background job of a script would otherwise start with SIGINT
+# ignored.
 start_panel() {
-    env "$@" 2>>"$work/panel.log" &
+    env --default-signal "$@" 2>>"$work/panel.log" &
     app=$!
     pids+=("$app")
     wait_for "the panel's window" has_window "KESTRAVO EXAMPLE"

@@ -9,9 +9,10 @@
  * loads helpers of its own; the tests that block NmcInit or start a thread in it run on Linux
  * only.
  */
-void nmclib_test_init_extras(void) {
+const char* nmclib_test_init_extras(void) {
     const char* helper = getenv("NMCLIB_HELPER");
     if (helper != NULL) {
         LoadLibraryA(helper);
     }
+    return NULL;
 }
