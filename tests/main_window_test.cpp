@@ -254,7 +254,8 @@ TEST_F(MainFormTest, TheLayoutKeepsItsProportionsAndOnlyGrowsForLargerFonts) {
             EXPECT_GT(form->width(), 419);
             const double scale = form->width() / 419.0;
             EXPECT_NEAR(form->height(), 288 * scale, 1.0);
-            EXPECT_NEAR(find("ExitBtn")->width(), 257 * scale, 1.0);
+            // Its edges are rounded, and the scale read from the window's width is itself rounded.
+            EXPECT_NEAR(find("ExitBtn")->width(), 257 * scale, 1.5);
             EXPECT_NEAR(find("ReadPositionBtn")->x(), 13 * scale, 1.0);
         }
         testing_support::expectEveryCaptionFits(form.get());
