@@ -42,12 +42,18 @@ void shutDownOnUnexpectedExit() {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    TerminationSignals::blockInAllThreads();
+    nmc::RuntimeLibrary::restrictSearch();
     QApplication app(argc, argv);
-    // The desktop entry, the icon and the metadata share this id; it names the window to the
-    // desktop where the window class does not.
-    QGuiApplication::setDesktopFileName(QStringLiteral("org.kestravo.KestravoExample"));
+    // Each program has a desktop entry of its own, whose id names the window to the desktop where
+    // the window class does not, and whose StartupWMClass is the program's name, the class that
+    // the toolkit gives its windows. The simulated panel says so in its caption as well.
+    const bool simulated = !kSimulatorFolder.empty();
+    QGuiApplication::setDesktopFileName(
+        simulated ? QStringLiteral("org.kestravo.KestravoExample.Simulated")
+                  : QStringLiteral("org.kestravo.KestravoExample"));
     nmc::RuntimeLibrary library(controllerLibraryFile());
-    MainForm form(library);
+    MainForm form(library, simulated ? Controller::Simulated : Controller::Found);
 
     // The failure status is kept apart from the event loop's, which closing the last window
     // resets to success.

@@ -16,17 +16,24 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QShowEvent>
 #include <QSpacerItem>
 #include <QStyle>
+#include <QWindow>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <exception>
-#include <iostream>
 #include <limits>
 
 namespace {
 
 using form_layout::Kind;
+
+// The smallest font the window uses, as a share of the desktop's: smaller text is no longer
+// read at a glance.
+constexpr double kSmallestFont = 0.8;
 
 // The report of a failure other than the library's, which also ends the program.
 std::string withClosingNotice(std::string_view reason) {
@@ -152,9 +159,11 @@ QRect scaledRect(const form_layout::Control& spec, double scale) {
 
 } // namespace
 
-MainForm::MainForm(nmc::ControllerLibrary& library, QWidget* parent)
+MainForm::MainForm(nmc::ControllerLibrary& library, Controller controller, QWidget* parent)
     : QWidget(parent), m_library(library) {
-    setWindowTitle(QStringLiteral("KESTRAVO EXAMPLE"));
+    setWindowTitle(controller == Controller::Simulated
+                       ? QStringLiteral("KESTRAVO EXAMPLE (simulated controller)")
+                       : QStringLiteral("KESTRAVO EXAMPLE"));
     // The window's size is fixed, so it offers no maximise button.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -255,9 +264,9 @@ double MainForm::captionScale() const {
 }
 
 // The largest scale at which the window, with a title bar and borders around it, fits the
-// screen's available area. Without a screen there is no limit.
-double MainForm::screenScale() const {
-    const QScreen* display = screen();
+// available area of this screen. Without a screen there is no limit; a screen too small for any
+// window gives a limit of zero.
+double MainForm::screenScale(const QScreen* display) const {
     if (display == nullptr) {
         return std::numeric_limits<double>::infinity();
     }
@@ -268,28 +277,50 @@ double MainForm::screenScale() const {
         (area.width() - kBorders) / static_cast<double>(twipsToPixels(form_layout::kClientWidth));
     const double down = (area.height() - titleBar - kBorders) /
                         static_cast<double>(twipsToPixels(form_layout::kClientHeight));
-    return std::min(across, down);
+    return std::max(0.0, std::min(across, down));
 }
 
 // The layout keeps the table's proportions at one common scale: at least the table's own size,
-// larger just enough for every caption to fit at the font in use, and never larger than the
-// screen. Where the captions would need more than the screen offers, the window's font is made
-// smaller by the same factor, so that they still fit.
+// larger just enough for every caption to fit at the font in use, and no larger than the screen.
+// Where the captions would need more than the screen offers, the window's font is made smaller,
+// but never below kSmallestFont of the desktop's: where even that does not fit, the window stays
+// larger than the screen, since a panel that cannot be read is of no use. Each layout starts
+// again from the desktop's font, for the screen the window is on (or opens on).
 void MainForm::applyLayout() {
-    const double limit = screenScale();
+    const QScreen* display = windowHandle() != nullptr ? windowHandle()->screen() : screen();
+    m_laidOutFor = display;
+    const double limit = screenScale(display);
+
+    setFont(QFont());
+    const QFont desktop = font();
+    const bool inPoints = desktop.pointSizeF() > 0;
+    const double smallest = (inPoints ? desktop.pointSizeF() : desktop.pixelSize()) * kSmallestFont;
     double needed = captionScale();
-    for (int attempt = 0; needed > limit && attempt < 10; ++attempt) {
-        QFont smaller = font();
-        const double factor = limit / needed * 0.98;
-        if (smaller.pointSizeF() > 0) {
-            smaller.setPointSizeF(smaller.pointSizeF() * factor);
+    double size = inPoints ? desktop.pointSizeF() : desktop.pixelSize();
+    bool shrunk = false;
+    QFont chosen = desktop;
+    for (int attempt = 0; needed > limit && size > smallest && attempt < 10; ++attempt) {
+        const double smaller = std::max(smallest, size * limit / needed * 0.98);
+        QFont candidate = desktop;
+        if (inPoints) {
+            candidate.setPointSizeF(smaller);
         } else {
-            smaller.setPixelSize(std::max(1, static_cast<int>(smaller.pixelSize() * factor)));
+            candidate.setPixelSize(std::max(1, static_cast<int>(std::ceil(smaller))));
         }
-        setFont(smaller);
-        needed = captionScale();
+        setFont(candidate);
+        const double neededNow = captionScale();
+        if (neededNow >= needed) {
+            // Some control's height does not follow the font (an option's indicator, say): a
+            // smaller font buys nothing, so the larger one stays.
+            setFont(shrunk ? chosen : QFont());
+            break;
+        }
+        chosen = candidate;
+        shrunk = true;
+        size = smaller;
+        needed = neededNow;
     }
-    const double scale = std::min(std::max(needed, 1.0), limit);
+    const double scale = std::max(needed, std::min(1.0, limit));
     for (std::size_t i = 0; i < m_controls.size(); ++i) {
         m_controls[i]->setGeometry(scaledRect(form_layout::kControls[i], scale));
     }
@@ -297,6 +328,20 @@ void MainForm::applyLayout() {
     PositionLbl->raise();
     setFixedSize(twipsToPixels(form_layout::kClientWidth, scale),
                  twipsToPixels(form_layout::kClientHeight, scale));
+}
+
+// The window is laid out first for the screen that it would open on; once it has a window of
+// the platform's, for the screen that this window is really on, whenever that changes.
+void MainForm::showEvent(QShowEvent* event) {
+    QWindow* window = windowHandle();
+    if (window != nullptr && !m_followsScreen) {
+        m_followsScreen = true;
+        connect(window, &QWindow::screenChanged, this, [this] { applyLayout(); });
+    }
+    if (window != nullptr && window->screen() != m_laidOutFor) {
+        applyLayout();
+    }
+    QWidget::showEvent(event);
 }
 
 void MainForm::connectHandlers() {
@@ -453,7 +498,9 @@ void MainForm::report(std::string_view text) noexcept {
             showMessage(text);
             return;
         }
-        std::cerr << "kestravo-example: " << text << std::endl;
+        std::fprintf(stderr, "kestravo-example: %.*s\n", static_cast<int>(text.size()),
+                     text.data());
+        std::fflush(stderr);
     } catch (...) {
         // Nothing more can be reported; the program ends all the same.
     }

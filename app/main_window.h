@@ -17,9 +17,15 @@ class QLabel;
 class QLineEdit;
 class QMessageBox;
 class QPushButton;
+class QScreen;
+class QShowEvent;
 
 // The program's title, shown in the title bar of its message boxes.
 inline constexpr auto kProgramTitle = "KestravoExample";
+
+// The controller library that the window drives: the one that the platform's search finds, or
+// the simulated controller, which the caption then names so that nobody takes it for a motor.
+enum class Controller { Found, Simulated };
 
 // The operator window. Its handlers are named after the control and the event; the six
 // procedure buttons hand their work to the controller procedures. No exception leaves a handler.
@@ -32,7 +38,8 @@ class MainForm final : public QWidget, private nmc::Panel {
     Q_OBJECT
 
 public:
-    explicit MainForm(nmc::ControllerLibrary& library, QWidget* parent = nullptr);
+    explicit MainForm(nmc::ControllerLibrary& library, Controller controller = Controller::Found,
+                      QWidget* parent = nullptr);
 
     // The toolkit's own, beside the procedures' setEnabled(Button, bool) below.
     using QWidget::setEnabled;
@@ -52,12 +59,13 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void createControls();
     void applyLayout();
     double captionScale() const;
-    double screenScale() const;
+    double screenScale(const QScreen* display) const;
     void connectHandlers();
 
     void Form_Load();
@@ -128,4 +136,7 @@ private:
     int m_handlersRunning = 0;
     bool m_closePending = false;
     QPointer<QMessageBox> m_openMessage;
+    // The screen of the last layout, and whether the layout follows the window's screen.
+    QPointer<const QScreen> m_laidOutFor;
+    bool m_followsScreen = false;
 };

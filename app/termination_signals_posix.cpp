@@ -3,60 +3,66 @@
 #include <QSocketNotifier>
 
 #include <array>
-#include <cerrno>
 #include <csignal>
 #include <cstdlib>
-#include <sys/socket.h>
+#include <pthread.h>
+#include <sys/signalfd.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr std::array kSignals{SIGTERM, SIGINT, SIGHUP};
 
-// [0] is written by the handler, [1] read by the event loop.
-std::array<int, 2> g_socketPair{-1, -1};
-
-void onSignal(int signal) {
-    const int savedErrno = errno;
-    const auto number = static_cast<unsigned char>(signal);
-    // A full socket already holds a request to end; nothing is lost by dropping this one.
-    [[maybe_unused]] const ssize_t written = ::write(g_socketPair[0], &number, 1);
-    errno = savedErrno;
-}
+// The signals taken by the event loop: those of kSignals that were not ignored at the start.
+sigset_t g_taken;
+bool g_blocked = false;
 
 } // namespace
 
-TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent) {
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, g_socketPair.data()) !=
-        0) {
-        qWarning("kestravo-example: no socket pair for termination signals; they end the program "
-                 "without shutting the controller network down");
+void TerminationSignals::blockInAllThreads() {
+    if (g_blocked) {
         return;
     }
-    m_notifier = new QSocketNotifier(g_socketPair[1], QSocketNotifier::Read, this);
-    connect(m_notifier, &QSocketNotifier::activated, this, &TerminationSignals::readSignal);
-
-    struct sigaction action {};
-    action.sa_handler = onSignal;
-    sigemptyset(&action.sa_mask);
-    // Interrupted system calls resume, so that a library call in progress is not disturbed.
-    action.sa_flags = SA_RESTART;
+    g_blocked = true;
+    sigemptyset(&g_taken);
     for (const int signal : kSignals) {
-        ::sigaction(signal, &action, nullptr);
+        struct sigaction current {};
+        // A signal ignored at the start (as under nohup) stays ignored: blocking it would keep it
+        // pending, to be read like any other.
+        if (::sigaction(signal, nullptr, &current) == 0 && current.sa_handler != SIG_IGN) {
+            sigaddset(&g_taken, signal);
+        }
     }
+    ::pthread_sigmask(SIG_BLOCK, &g_taken, nullptr);
+}
+
+TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent) {
+    blockInAllThreads();
+    m_descriptor = ::signalfd(-1, &g_taken, SFD_CLOEXEC | SFD_NONBLOCK);
+    if (m_descriptor < 0) {
+        qWarning("kestravo-example: no signal descriptor for termination signals; they end the "
+                 "program without shutting the controller network down");
+        ::pthread_sigmask(SIG_UNBLOCK, &g_taken, nullptr);
+        return;
+    }
+    m_notifier = new QSocketNotifier(m_descriptor, QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &TerminationSignals::readSignal);
 }
 
 TerminationSignals::~TerminationSignals() {
-    // From here on a signal ends the program by its default action again.
-    for (const int signal : kSignals) {
-        std::signal(signal, SIG_DFL);
+    delete m_notifier;
+    if (m_descriptor >= 0) {
+        ::close(m_descriptor);
     }
+    // From here on a signal ends the program by its default action again; one that is pending
+    // does so now.
+    ::pthread_sigmask(SIG_UNBLOCK, &g_taken, nullptr);
 }
 
 void TerminationSignals::readSignal() {
-    unsigned char number = 0;
-    while (::read(g_socketPair[1], &number, 1) == 1) {
-        emit received(number);
+    signalfd_siginfo info{};
+    while (::read(m_descriptor, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+        emit received(static_cast<int>(info.ssi_signo));
     }
 }
 
@@ -65,7 +71,7 @@ void TerminationSignals::endAsSignalled(int signal) {
     sigset_t unblock;
     sigemptyset(&unblock);
     sigaddset(&unblock, signal);
-    ::sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+    ::pthread_sigmask(SIG_UNBLOCK, &unblock, nullptr);
     std::raise(signal);
     // Only a signal whose default action does not end the process comes back here.
     std::_Exit(128 + signal);

@@ -5,6 +5,8 @@
 // Windows has no termination signals of this kind, so nothing is received; the window's close
 // (Exit, the title bar) is the orderly end there.
 
+void TerminationSignals::blockInAllThreads() {}
+
 TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent) {}
 
 TerminationSignals::~TerminationSignals() = default;

@@ -7,8 +7,9 @@
 #include <QWidget>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
-#include <fstream>
 #include <string>
 
 // Watches a top-level window for its first paint, then prints one line on standard output and
@@ -35,14 +36,23 @@ protected:
     }
 
 private:
-    static long statusField(const std::string& name) {
-        std::ifstream status("/proc/self/status");
-        for (std::string line; std::getline(status, line);) {
-            if (line.rfind(name + ":", 0) == 0) {
-                return std::stol(line.substr(name.size() + 1));
+    // A field of /proc/self/status, in kB. Read through <cstdio>: the streams of <fstream> would
+    // touch pages of the C++ library that the panel itself does not, and hide a creep there.
+    static long statusField(const char* name) {
+        std::FILE* status = std::fopen("/proc/self/status", "r");
+        if (status == nullptr) {
+            return -1;
+        }
+        const std::size_t length = std::strlen(name);
+        long value = -1;
+        for (char line[256]; std::fgets(line, sizeof line, status) != nullptr;) {
+            if (std::strncmp(line, name, length) == 0 && line[length] == ':') {
+                value = std::strtol(line + length + 1, nullptr, 10);
+                break;
             }
         }
-        return -1;
+        std::fclose(status);
+        return value;
     }
 
     void report() {

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Builds the benchmarks (release) and runs them side by side, printing ratios:
-#   1. start-up, exec to first paint and resident memory, panel against a bare Qt window with one
-#      label (the toolkit's floor), under Xvfb, over alternating runs;
+#   1. start-up, exec to first paint and resident memory, panel against two floors of the
+#      toolkit's: the same 22 widgets made by hand, and a bare Qt window with one label, under
+#      Xvfb, in one run with the starts taking turns;
 #   2. the binding's cost per call once bound, against a plain function pointer;
 #   3. a click's own cost through the real window, for each procedure button.
-#   bench/run.sh [PAIRS]   (default 15)
+#   bench/run.sh [ROUNDS]   (default 15)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-pairs=${1:-15}
+rounds=${1:-15}
 
 scripts/install-deps.sh bench
 cmake --preset bench >/dev/null
@@ -17,7 +18,7 @@ export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
 
 echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')"
 echo
-xvfb-run -a -s "-screen 0 1280x1024x24" "$bin/startup_driver" "$bin/panel_startup" "$bin/floor_startup" "$pairs"
+xvfb-run -a -s "-screen 0 1280x1024x24" "$bin/startup_driver" "$bin/panel_startup" "$bin/widgets_startup" "$bin/floor_startup" "$rounds"
 echo
 
 # The median of five repetitions of each benchmark, in ns, as NAME VALUE lines.

@@ -1,7 +1,9 @@
 // Measures start-up, from the spawn of a program to its first painted frame, and its resident
-// memory at that moment, for the panel and for the toolkit's floor in alternating runs, and prints
-// the medians and the median of the per-pair ratios.
-//   startup_driver PANEL FLOOR [PAIRS]
+// memory at that moment, for the panel and for two floors of the toolkit's in one run: the same
+// widgets made by hand, and a bare window of the same size. Each round starts all three, in an
+// order that moves on by one every round, so that none always follows another; the figures are
+// the medians, and the medians of the per-round ratios of the panel to each floor.
+//   startup_driver PANEL WIDGETS BARE [ROUNDS]
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -89,40 +91,49 @@ double median(std::vector<double> values) {
 } // namespace
 
 int main(int argc, char* argv[]) {
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: %s PANEL FLOOR [PAIRS]\n", argv[0]);
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: %s PANEL WIDGETS BARE [ROUNDS]\n", argv[0]);
         return 2;
     }
-    const int pairs = argc > 3 ? std::atoi(argv[3]) : 15;
-    // One run first, untimed, to warm the caches and learn the panel's size.
+    const int rounds = argc > 4 ? std::atoi(argv[4]) : 15;
+    // One run of each first, untimed, to warm the caches and learn the panel's size, which the
+    // floors take on their command lines.
     const Run first = runOnce({argv[1]});
     const std::string width = first.size.substr(0, first.size.find('x'));
     const std::string height = first.size.substr(first.size.find('x') + 1);
-    runOnce({argv[2], width, height});
-
-    std::vector<double> panelMs, floorMs, panelRss, floorRss, timeRatio, rssRatio;
-    for (int i = 0; i < pairs; ++i) {
-        // Alternate which goes first, so that neither always follows the other.
-        Run panel;
-        Run floor;
-        if (i % 2 == 0) {
-            panel = runOnce({argv[1]});
-            floor = runOnce({argv[2], width, height});
-        } else {
-            floor = runOnce({argv[2], width, height});
-            panel = runOnce({argv[1]});
-        }
-        panelMs.push_back(panel.ms);
-        floorMs.push_back(floor.ms);
-        panelRss.push_back(panel.rssKb);
-        floorRss.push_back(floor.rssKb);
-        timeRatio.push_back(panel.ms / floor.ms);
-        rssRatio.push_back(panel.rssKb / floor.rssKb);
+    const std::vector<std::vector<std::string>> commands{
+        {argv[1]}, {argv[2], width, height}, {argv[3], width, height}};
+    for (std::size_t program = 1; program < commands.size(); ++program) {
+        runOnce(commands[program]);
     }
-    std::printf("start-up over %d alternating pairs, window %s\n", pairs, first.size.c_str());
-    std::printf("  exec to first paint: panel %.1f ms, floor %.1f ms, median ratio %.3f\n",
-                median(panelMs), median(floorMs), median(timeRatio));
-    std::printf("  resident memory:     panel %.0f kB, floor %.0f kB, median ratio %.3f\n",
-                median(panelRss), median(floorRss), median(rssRatio));
+
+    constexpr std::size_t kPrograms = 3;
+    std::vector<double> ms[kPrograms];
+    std::vector<double> rss[kPrograms];
+    std::vector<double> timeRatio[kPrograms];
+    std::vector<double> rssRatio[kPrograms];
+    for (int round = 0; round < rounds; ++round) {
+        Run runs[kPrograms];
+        for (std::size_t step = 0; step < kPrograms; ++step) {
+            const std::size_t program = (step + static_cast<std::size_t>(round)) % kPrograms;
+            runs[program] = runOnce(commands[program]);
+        }
+        for (std::size_t program = 0; program < kPrograms; ++program) {
+            ms[program].push_back(runs[program].ms);
+            rss[program].push_back(runs[program].rssKb);
+            timeRatio[program].push_back(runs[0].ms / runs[program].ms);
+            rssRatio[program].push_back(runs[0].rssKb / runs[program].rssKb);
+        }
+    }
+    std::printf("start-up over %d rounds, each starting the three in turn, window %s\n", rounds,
+                first.size.c_str());
+    std::printf("  %-24s %14s %14s %18s %18s\n", "", "first paint", "resident", "panel/it, time",
+                "panel/it, memory");
+    const char* names[kPrograms] = {"panel", "same widgets by hand", "bare window"};
+    for (std::size_t program = 0; program < kPrograms; ++program) {
+        std::printf("  %-24s %11.1f ms %11.0f kB %18.3f %18.3f\n", names[program],
+                    median(ms[program]), median(rss[program]), median(timeRatio[program]),
+                    median(rssRatio[program]));
+    }
     return 0;
 }

@@ -32,12 +32,17 @@ std::string RuntimeLibrary::defaultFileName() {
     return dynamic_library::fileName("nmclib");
 }
 
+void RuntimeLibrary::restrictSearch() {
+    dynamic_library::restrictSearch();
+}
+
 void* RuntimeLibrary::bind(Entry which, const char* name) {
     if (m_handle == nullptr) {
         dynamic_library::Found library = dynamic_library::open(m_fileName);
         if (library.address == nullptr) {
             throw BindError(m_fileName, name, std::move(library.reason),
-                            dynamic_library::searchDescription());
+                            library.searchedIn.empty() ? dynamic_library::searchDescription()
+                                                       : std::move(library.searchedIn));
         }
         m_handle = library.address;
     }

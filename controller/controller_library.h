@@ -71,6 +71,11 @@ public:
 
     static std::string defaultFileName();
 
+    // Takes the working folder out of every library search that the process makes from now on,
+    // also those of the controller library itself; the first thing a program does, before
+    // anything else is loaded.
+    static void restrictSearch();
+
     RuntimeLibrary(const RuntimeLibrary&) = delete;
     RuntimeLibrary& operator=(const RuntimeLibrary&) = delete;
 

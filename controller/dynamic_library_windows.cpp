@@ -2,8 +2,10 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace nmc::dynamic_library {
@@ -92,22 +94,17 @@ std::vector<std::wstring> absolutePathFolders() {
     return folders;
 }
 
-// For a name without a folder, the file in the first folder on PATH that holds it; empty if none
-// does. PATH is searched here, in its own order, since a search through folders added with
-// AddDllDirectory takes them in no stated order and before the system folder. The first folder
-// that holds the library decides, also when the library there cannot be loaded.
-std::wstring firstOnPath(const std::wstring& name) {
-    if (name.find_first_of(L"\\/:") != std::wstring::npos) {
-        return {};
-    }
-    for (const std::wstring& folder : absolutePathFolders()) {
-        std::wstring path = folder + (folder.back() == L'\\' ? L"" : L"\\") + name;
-        const DWORD attributes = GetFileAttributesW(path.c_str());
-        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-            return path;
-        }
-    }
-    return {};
+bool isFile(const std::wstring& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+std::wstring inFolder(const std::wstring& folder, const std::wstring& name) {
+    return folder + (folder.back() == L'\\' || folder.back() == L'/' ? L"" : L"\\") + name;
+}
+
+std::wstring folderOf(const std::wstring& path) {
+    return path.substr(0, path.find_last_of(L"\\/"));
 }
 
 std::wstring programFolder() {
@@ -121,13 +118,54 @@ std::wstring programFolder() {
         }
         path.resize(path.size() * 2);
     }
-    return path.substr(0, path.find_last_of(L"\\/"));
+    return folderOf(path);
 }
 
+// The system folder that a search from this process really goes through: a 32-bit program on
+// 64-bit Windows asks for System32 and is given SysWOW64 instead.
 std::wstring systemFolder() {
+    BOOL wow64 = FALSE;
+    const bool underWow64 = IsWow64Process(GetCurrentProcess(), &wow64) != 0 && wow64 != FALSE;
     std::wstring folder(MAX_PATH, L'\0');
-    folder.resize(GetSystemDirectoryW(folder.data(), static_cast<UINT>(folder.size())));
+    const UINT length =
+        underWow64 ? GetSystemWow64DirectoryW(folder.data(), static_cast<UINT>(folder.size()))
+                   : GetSystemDirectoryW(folder.data(), static_cast<UINT>(folder.size()));
+    folder.resize(length);
     return folder;
+}
+
+std::wstring fullPath(const std::wstring& name) {
+    const DWORD size = GetFullPathNameW(name.c_str(), 0, nullptr, nullptr);
+    if (size == 0) {
+        return name;
+    }
+    std::wstring path(size, L'\0');
+    path.resize(GetFullPathNameW(name.c_str(), size, path.data(), nullptr));
+    return path;
+}
+
+// For a name without a folder, the file in the first folder of the search that holds it: the
+// program's folder, the system folder, then the folders on PATH in their order; empty if none
+// does. The search is made here, since a search through folders added with AddDllDirectory takes
+// them in no stated order and before the system folder.
+std::wstring firstInSearch(const std::wstring& name) {
+    std::vector<std::wstring> folders{programFolder(), systemFolder()};
+    const std::vector<std::wstring> path = absolutePathFolders();
+    folders.insert(folders.end(), path.begin(), path.end());
+    for (const std::wstring& folder : folders) {
+        if (std::wstring file = inFolder(folder, name); isFile(file)) {
+            return file;
+        }
+    }
+    return {};
+}
+
+// Loads a library by its full path. The libraries that it imports are found in its own folder,
+// then in the program's folder, the system folder and the folders on PATH (restrictSearch()),
+// never in the working folder.
+HMODULE loadFile(const std::wstring& path) {
+    return LoadLibraryExW(path.c_str(), nullptr,
+                          LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
 }
 
 } // namespace
@@ -136,26 +174,53 @@ std::string fileName(std::string_view bareName) {
     return std::string(bareName) + ".dll";
 }
 
-Found open(const std::string& fileName) {
-    // The LOAD_LIBRARY_SEARCH flags leave the working folder out of the search, which the classic
-    // search order (and SetDllDirectory) does not reliably do.
-    const std::wstring name = fromUtf8(fileName);
-    HMODULE module = LoadLibraryExW(
-        name.c_str(), nullptr, LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
-    DWORD error = module == nullptr ? GetLastError() : ERROR_SUCCESS;
-    if (error == ERROR_MOD_NOT_FOUND) {
-        if (const std::wstring path = firstOnPath(name); !path.empty()) {
-            // The library's own folder serves for the libraries that it needs in turn.
-            module =
-                LoadLibraryExW(path.c_str(), nullptr,
-                               LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
-            error = module == nullptr ? GetLastError() : ERROR_SUCCESS;
+void restrictSearch() {
+    // Measured under Wine: SetDllDirectoryW(L"") does not take the working folder out of a plain
+    // LoadLibrary's search; the default folders set here do, for the library's own loads too.
+    static const bool restricted = [] {
+        SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
+        for (const std::wstring& folder : absolutePathFolders()) {
+            AddDllDirectory(folder.c_str());
         }
+        return true;
+    }();
+    static_cast<void>(restricted);
+}
+
+Found open(const std::string& fileName) {
+    restrictSearch();
+    const std::wstring name = fromUtf8(fileName);
+    if (name.find_first_of(L"\\/:") != std::wstring::npos) {
+        // A library named by its place is opened there and nowhere else. Its folder joins the
+        // search for the libraries that it loads in turn, as the folders of the search do.
+        const std::wstring path = fullPath(name);
+        const DLL_DIRECTORY_COOKIE ownFolder = AddDllDirectory(folderOf(path).c_str());
+        if (HMODULE module = loadFile(path); module != nullptr) {
+            return {reinterpret_cast<void*>(module), {}};
+        }
+        const DWORD error = GetLastError();
+        if (ownFolder != nullptr) {
+            RemoveDllDirectory(ownFolder);
+        }
+        return {nullptr, systemMessage(error, fileName),
+                toUtf8(path) + " only, the place that the program names"};
     }
-    if (module == nullptr) {
-        return {nullptr, systemMessage(error, fileName)};
+    // The first folder that holds the file decides. A file there that cannot be loaded, for want
+    // of a library that it imports or for the wrong architecture, is reported as it is: trying the
+    // next folder would put another library in its place.
+    const std::wstring path = firstInSearch(name);
+    if (path.empty()) {
+        return {nullptr, systemMessage(ERROR_MOD_NOT_FOUND, fileName)};
     }
-    return {reinterpret_cast<void*>(module), {}};
+    if (HMODULE module = loadFile(path); module != nullptr) {
+        return {reinterpret_cast<void*>(module), {}};
+    }
+    const DWORD error = GetLastError();
+    std::string reason = toUtf8(path) + " could not be loaded: " + systemMessage(error, fileName);
+    if (error == ERROR_MOD_NOT_FOUND) {
+        reason += "; a library that it imports is missing";
+    }
+    return {nullptr, std::move(reason)};
 }
 
 Found lookUp(void* library, const char* name) {
@@ -174,7 +239,7 @@ std::string searchDescription() {
     return "the program's own folder (" + toUtf8(programFolder()) +
            "), then the Windows system folder (" + toUtf8(systemFolder()) +
            "), then the folders on PATH (" + (folders.empty() ? std::string("none") : folders) +
-           "); never the working folder";
+           "); the first folder that holds it decides; never the working folder";
 }
 
 } // namespace nmc::dynamic_library

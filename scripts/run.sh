@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and opens the panel against the simulated controller, through
-# the launcher that puts the simulator on the loader's search path.
+# its simulated launcher, which opens the simulator by its place.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

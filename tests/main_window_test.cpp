@@ -273,7 +273,8 @@ TEST_F(MainFormTest, TheLayoutKeepsItsProportionsAndOnlyGrowsForLargerFonts) {
             EXPECT_GT(form->width(), 419);
             const double scale = form->width() / 419.0;
             EXPECT_NEAR(form->height(), 288 * scale, 1.0);
-            EXPECT_NEAR(find("ExitBtn")->width(), 257 * scale, 1.0);
+            // Its edges are rounded, and the scale read from the window's width is itself rounded.
+            EXPECT_NEAR(find("ExitBtn")->width(), 257 * scale, 1.5);
             EXPECT_NEAR(find("ReadPositionBtn")->x(), 13 * scale, 1.0);
         }
         testing_support::expectEveryCaptionFits(form.get());
@@ -333,11 +334,16 @@ TEST_F(MainFormTest, ALibraryThatCannotBeBoundIsReportedInPlainWordsAndEndsThePr
         const std::string details = paragraphs[3].toStdString();
         EXPECT_THAT(details, ::testing::StartsWith("Details: \"" + c.library + "\""));
         EXPECT_THAT(details, HasSubstr("\"NmcInit\""));
-        EXPECT_THAT(details, HasSubstr(c.searched ? "cannot open shared object file"
-                                                  : "undefined symbol: NmcInit"));
-        EXPECT_EQ(details.find("It was looked for in the folders on LD_LIBRARY_PATH") !=
-                      std::string::npos,
-                  c.searched);
+        // The loader's own words, as the binding gives them for the same call.
+        try {
+            nmc::RuntimeLibrary(c.library).NmcInit("COM2:", 19200);
+            ADD_FAILURE() << "NmcInit did not fail";
+        } catch (const nmc::BindError& error) {
+            EXPECT_THAT(details, HasSubstr(": " + error.reason() + "."));
+            EXPECT_EQ(details.find("It was looked for in " + error.searchedIn()) !=
+                          std::string::npos,
+                      c.searched);
+        }
         EXPECT_EQ(failures.count(), 1);
         EXPECT_FALSE(form->isVisible()) << "the window stayed open after the report";
     }

@@ -34,7 +34,7 @@ done
 
 # A start-up press goes through NmcInit and NmcGetModType, and Exit through NmcShutdown: only a
 # found library lets the panel end with success and without a message box.
-start_panel -u LD_LIBRARY_PATH "$prefix/bin/kestravo-example-simulated"
+start_simulated_panel -u LD_LIBRARY_PATH "$prefix/bin/kestravo-example-simulated"
 click_control Com1
 click_control Brush
 click_control Init

@@ -11,9 +11,10 @@
 #        recording libnmclib.so, with nothing on LD_LIBRARY_PATH: the working folder is never
 #        searched, so a start-up press must show a message box and end the program with a failure
 #        status, and the library there must receive nothing.
-# Run 3: the program built as the Windows build's simulated launcher, which opens the simulated
-#        controller by its place beside the program: with the recording library on the loader's
-#        search path, start-up and Exit must reach the simulator, not the recording library.
+# Run 3: the simulated launcher's program, which opens the simulated controller by its place
+#        relative to the program: with the recording library on the loader's search path, its
+#        caption must name the simulator, and start-up and Exit must reach the simulator, not the
+#        recording library.
 # Icon:  the window's icon as the window manager reads it (_NET_WM_ICON): the panel's own picture
 #        at every size, built into the program, when the icon theme lacks it or holds it only as
 #        an SVG (which this toolkit may be unable to draw); the theme's picture where it has one.
@@ -118,7 +119,7 @@ echo "e2e: a library only in the working folder is not used (status $status)"
 # --- Run 3: the simulated controller opened by its place --------------------------------------------
 
 rm -f "$record"
-start_panel LD_LIBRARY_PATH="$recording_dir" NMCLIB_RECORD="$record" "$simulated_program"
+start_simulated_panel LD_LIBRARY_PATH="$recording_dir" NMCLIB_RECORD="$record" "$simulated_program"
 click_control Com1
 click_control Brush
 click_control Init
@@ -126,7 +127,7 @@ click_control Exit
 wait_for_panel_exit_without_box "the program showed a message box; it could not use the simulated controller"
 [[ $status -eq 0 ]] || fail "the program that opens the simulator ended with status $status"
 [[ ! -e $record ]] || fail "the library on the search path was used instead of the simulator: $(cat "$record")"
-echo "e2e: the simulated controller opened by its place wins over the loader's search"
+echo "e2e: the simulated launcher says so in its caption, and the simulator opened by its place wins over the loader's search"
 
 # --- The window's icon from the icon theme ------------------------------------------------------------
 

@@ -56,9 +56,40 @@ wait_for_exit_without_box() { wait_for_panel_exit_without_box "$case: a message 
 startup_calls=("NmcInit COM1: 19200" "NmcGetModType 1")
 declare -A signal_number=([TERM]=15 [INT]=2 [HUP]=1)
 
-# --- Termination signals, after start-up and before any press -------------------------------------
+# --- Termination signals: after start-up, before any press, during a library call, ignored --------
 
 for signal in TERM INT HUP; do
+    # A library call that waits with a time-out, as a serial library waits for an answer, runs its
+    # full time: the signal interrupts no thread. The wait's outcome is recorded after NmcInit.
+    case="SIG$signal during a wait in NmcInit"
+    start_recorded "$recording_dir" NMCLIB_INIT_DELAY_MS=1500
+    click_control Com1
+    click_control Brush
+    click_control Init
+    wait_lines 1
+    sleep 0.3
+    kill -s "$signal" "$app"
+    wait_for_exit_without_box
+    expect_status $((128 + signal_number[$signal]))
+    expect_calls "NmcInit COM1: 19200" "NmcInit waited its full 1500 ms" "NmcGetModType 1" \
+        NmcShutdown
+    echo "e2e: $case lets the call run its full time, then shuts the network down once"
+
+    # A signal that was ignored when the panel started (as under nohup) stays ignored.
+    case="SIG$signal ignored at the start"
+    start_recorded "$recording_dir" env --ignore-signal="$signal"
+    start_up
+    kill -s "$signal" "$app"
+    sleep 0.5
+    exited "$app" && fail "$case: the signal ended the panel"
+    click_control Gains
+    wait_lines 3
+    click_control Exit
+    wait_for_exit_without_box
+    expect_status 0
+    expect_calls "${startup_calls[@]}" "ServoSetGain 1 100 1000 0 0 255 0 2000 1 0" NmcShutdown
+    echo "e2e: $case: the panel survives it and ends by Exit"
+
     case="SIG$signal after start-up"
     start_recorded "$recording_dir"
     start_up
@@ -85,18 +116,6 @@ wait_for_panel_exit
 expect_status 143
 expect_calls NmcShutdown
 echo "e2e: $case closes the box, then shuts the network down once"
-
-case="SIGTERM during a blocking NmcInit"
-start_recorded "$recording_dir" NMCLIB_INIT_DELAY_MS=1500
-click_control Com1
-click_control Brush
-click_control Init
-wait_lines 1
-kill -s TERM "$app"
-wait_for_exit_without_box
-expect_status 143
-expect_calls "${startup_calls[@]}" NmcShutdown
-echo "e2e: $case lets start-up complete, then shuts the network down once"
 
 case="SIGTERM with no controller library"
 rm -f "$record"

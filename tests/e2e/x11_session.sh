@@ -41,7 +41,13 @@ wait_for "the window manager" bash -c 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/d
 
 # --- Finding windows and controls -----------------------------------------------------------------
 
-visible_window() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1; }
+# A visible window by its whole title, taken literally; xdotool matches an extended regular
+# expression, ignoring case, so the title's own ( ) . and the like are escaped first.
+visible_window() {
+    local pattern
+    pattern=$(printf '%s' "$1" | sed 's/[][\\.^$*+?(){}|]/\\&/g')
+    xdotool search --onlyvisible --name "^$pattern\$" 2>/dev/null | head -n1
+}
 has_window() { [[ -n $(visible_window "$1") ]]; }
 no_window() { [[ -z $(visible_window "$1") ]]; }
 
@@ -116,15 +122,27 @@ answer_message() {
 
 exited() { ! kill -0 "$1" 2>/dev/null; }
 
-# Starts the panel with the given environment (NAME=VALUE ... PROGRAM) and waits for its window;
-# sets $app to its process and $panel to its window.
+# The panel's caption: the plain program's; the simulated launcher's names the simulator.
+plain_caption="KESTRAVO EXAMPLE"
+simulated_caption="KESTRAVO EXAMPLE (simulated controller)"
+
+# Starts the panel with the given environment (NAME=VALUE ... PROGRAM) and waits for its window,
+# whose title must be exactly $panel_caption (the plain program's unless set otherwise); sets $app
+# to its process and $panel to its window. Every signal starts at its default action, as from a
+# desktop's menu: a background job of a script would otherwise start with SIGINT ignored.
 start_panel() {
-    env "$@" 2>>"$work/panel.log" &
+    local caption=${panel_caption:-$plain_caption} title
+    env --default-signal "$@" 2>>"$work/panel.log" &
     app=$!
     pids+=("$app")
-    wait_for "the panel's window" has_window "KESTRAVO EXAMPLE"
-    panel=$(visible_window "KESTRAVO EXAMPLE")
+    wait_for "the panel's window \"$caption\"" has_window "$caption"
+    panel=$(visible_window "$caption")
+    title=$(xdotool getwindowname "$panel")
+    [[ $title == "$caption" ]] || fail "the panel's caption is \"$title\", not \"$caption\""
 }
+
+# The same for the simulated launcher's program.
+start_simulated_panel() { panel_caption=$simulated_caption start_panel "$@"; }
 
 # Closes the panel from its title bar: the close button is the last one at its right end.
 close_from_title_bar() {

@@ -1,6 +1,9 @@
 #include "init_extras.h"
 
+#include <errno.h>
+#include <poll.h>
 #include <pthread.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <time.h>
@@ -19,10 +22,35 @@ static void* reader(void* unused) {
     return NULL;
 }
 
-void nmclib_test_init_extras(void) {
+static long elapsed_ms(const struct timespec* start) {
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (now.tv_sec - start->tv_sec) * 1000L + (now.tv_nsec - start->tv_nsec) / 1000000L;
+}
+
+/* Waits as a serial library waits for an answer: poll with a time-out, which a signal handler
+ * that runs meanwhile interrupts with EINTR, SA_RESTART or not. */
+static const char* wait_with_time_out(long milliseconds) {
+    static char outcome[96];
+    struct timespec start;
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    const int result = poll(NULL, 0, (int)milliseconds);
+    const int error = errno;
+    const long waited = elapsed_ms(&start);
+    if (result == 0 && waited >= milliseconds) {
+        snprintf(outcome, sizeof outcome, "NmcInit waited its full %ld ms", milliseconds);
+    } else {
+        snprintf(outcome, sizeof outcome, "NmcInit wait ended after %ld ms: %s", waited,
+                 result < 0 ? strerror(error) : "early");
+    }
+    return outcome;
+}
+
+const char* nmclib_test_init_extras(void) {
+    const char* outcome = NULL;
     const char* delay = getenv("NMCLIB_INIT_DELAY_MS");
     if (delay != NULL) {
-        sleep_ms(strtol(delay, NULL, 10));
+        outcome = wait_with_time_out(strtol(delay, NULL, 10));
     }
     const char* thread = getenv("NMCLIB_START_THREAD");
     if (thread != NULL && strcmp(thread, "1") == 0) {
@@ -31,4 +59,5 @@ void nmclib_test_init_extras(void) {
             pthread_detach(id);
         }
     }
+    return outcome;
 }

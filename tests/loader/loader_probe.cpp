@@ -1,18 +1,29 @@
-// Binds the controller library by its bare name, as the panel does, from whatever folder and with
-// whatever search path CTest starts it, and checks the outcome named on the command line:
-//   loader_probe loads     the call reaches the library
-//   loader_probe missing   the call fails because the library cannot be loaded, the report names
-//                          the library and where it was looked for, and nothing reaches any
+// Binds the controller library as the panel does, from whatever folder and with whatever search
+// path CTest starts it, and checks the outcome named on the command line:
+//   loader_probe loads     NmcInit and NmcShutdown reach the library
+//   loader_probe missing   the first call fails because the library cannot be loaded, the report
+//                          names the library and where it was looked for, and nothing reaches any
 //                          library (the recording file named by NMCLIB_RECORD stays absent)
+// Options:
+//   --library FILE         bind FILE instead of the bare name, as the simulated launcher does
+//   --report TEXT          the report holds TEXT (letter case aside: Windows paths ignore it)
+//   --not-in-report TEXT   the report does not hold TEXT
+//   --helper loaded|absent whether the helper library that the recording library loads itself
+//                          at NmcInit (NMCLIB_HELPER) was loaded: it records "helper loaded"
 // It prints what it saw, for the test log.
 
 #include "controller_library.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -24,39 +35,117 @@ bool recordedAnything() {
     return recordFile() != nullptr && std::filesystem::exists(recordFile());
 }
 
-int check(bool ok, const char* what) {
-    std::printf("%s: %s\n", ok ? "ok" : "FAILED", what);
+bool recorded(const std::string& line) {
+    if (recordFile() == nullptr) {
+        return false;
+    }
+    std::ifstream file(recordFile());
+    for (std::string text; std::getline(file, text);) {
+        if (text == line) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string lowerCase(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+bool holds(const std::string& text, const std::string& part) {
+    return lowerCase(text).find(lowerCase(part)) != std::string::npos;
+}
+
+int check(bool ok, const std::string& what) {
+    std::printf("%s: %s\n", ok ? "ok" : "FAILED", what.c_str());
     return ok ? 0 : 1;
+}
+
+struct Options {
+    bool shouldLoad = false;
+    std::optional<std::string> library;
+    std::vector<std::string> inReport;
+    std::vector<std::string> notInReport;
+    std::optional<bool> helperLoaded;
+};
+
+std::optional<Options> parse(int argc, char* argv[]) {
+    if (argc < 2 ||
+        (std::string_view(argv[1]) != "loads" && std::string_view(argv[1]) != "missing")) {
+        return std::nullopt;
+    }
+    Options options;
+    options.shouldLoad = std::string_view(argv[1]) == "loads";
+    for (int i = 2; i + 1 < argc; i += 2) {
+        const std::string_view option = argv[i];
+        const std::string value = argv[i + 1];
+        if (option == "--library") {
+            options.library = value;
+        } else if (option == "--report") {
+            options.inReport.push_back(value);
+        } else if (option == "--not-in-report") {
+            options.notInReport.push_back(value);
+        } else if (option == "--helper" && (value == "loaded" || value == "absent")) {
+            options.helperLoaded = value == "loaded";
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (argc % 2 != 0 || (options.helperLoaded && recordFile() == nullptr)) {
+        return std::nullopt;
+    }
+    return options;
 }
 
 } // namespace
 
 int main(int argc, char* argv[]) {
-    if (argc != 2 ||
-        (std::string_view(argv[1]) != "loads" && std::string_view(argv[1]) != "missing")) {
-        std::fprintf(stderr, "usage: loader_probe loads|missing\n");
+    nmc::RuntimeLibrary::restrictSearch();
+    const std::optional<Options> options = parse(argc, argv);
+    if (!options) {
+        std::fprintf(stderr,
+                     "usage: loader_probe loads|missing [--library FILE] [--report TEXT]... "
+                     "[--not-in-report TEXT]... [--helper loaded|absent]\n"
+                     "(--helper needs NMCLIB_RECORD)\n");
         return 2;
     }
-    const bool shouldLoad = std::string_view(argv[1]) == "loads";
     if (recordFile() != nullptr) {
         std::filesystem::remove(recordFile());
     }
-    nmc::RuntimeLibrary library;
+    nmc::RuntimeLibrary library(options->library.value_or(nmc::RuntimeLibrary::defaultFileName()));
     try {
+        library.NmcInit("COM1", 19200);
         library.NmcShutdown();
-        std::printf("NmcShutdown reached %s\n", library.fileName().c_str());
-        return check(shouldLoad, "the library was loaded") +
-               check(recordFile() == nullptr || recordedAnything(), "the call was recorded");
+        std::printf("NmcInit and NmcShutdown reached %s\n", library.fileName().c_str());
+        int failures =
+            check(options->shouldLoad, "the library was loaded") +
+            check(recordFile() == nullptr || recorded("NmcShutdown"), "the calls were recorded");
+        if (options->helperLoaded) {
+            failures += check(recorded("helper loaded") == *options->helperLoaded,
+                              *options->helperLoaded ? "the library's helper was loaded"
+                                                     : "the library's helper was not loaded");
+        }
+        return failures;
     } catch (const nmc::BindError& error) {
         std::printf("report: %s\n", error.what());
         const std::string report = error.what();
-        return check(!shouldLoad, "the library was not loaded") +
-               check(error.libraryMissing(), "the failure is the library's, not an entry point's") +
-               check(!error.reason().empty(), "the report gives the loader's reason") +
-               check(report.find(library.fileName()) != std::string::npos,
-                     "the report names the library") +
-               check(report.find("looked for in") != std::string::npos,
-                     "the report says where the library was looked for") +
-               check(!recordedAnything(), "nothing reached any library");
+        int failures =
+            check(!options->shouldLoad, "the library was not loaded") +
+            check(error.libraryMissing(), "the failure is the library's, not an entry point's") +
+            check(!error.reason().empty(), "the report gives the loader's reason") +
+            check(report.find(library.fileName()) != std::string::npos,
+                  "the report names the library") +
+            check(report.find("looked for in") != std::string::npos,
+                  "the report says where the library was looked for") +
+            check(!recordedAnything(), "nothing reached any library");
+        for (const std::string& text : options->inReport) {
+            failures += check(holds(report, text), "the report names " + text);
+        }
+        for (const std::string& text : options->notInReport) {
+            failures += check(!holds(report, text), "the report does not name " + text);
+        }
+        return failures;
     }
 }

@@ -41,16 +41,26 @@ for page in "$tree/usr/share/man/man1/"*.1.gz; do
 done
 echo "package: the manual pages render without warnings"
 
-apt-get install --simulate "$deb" >"$work/apt.log" 2>&1 || fail "apt cannot install the package: $(cat "$work/apt.log")"
+# --reinstall: apt answers the same whether or not this version is installed already.
+apt-get install --reinstall --simulate "$deb" >"$work/apt.log" 2>&1 ||
+    fail "apt cannot install the package: $(cat "$work/apt.log")"
 grep -q '^Inst kestravo-example ' "$work/apt.log" || fail "apt would not install the package: $(cat "$work/apt.log")"
 echo "package: apt-get install --simulate resolves"
 
-# The unpacked panel through its simulated launcher: a start-up press reaches the packaged
-# simulated controller (no message box), and Exit ends it with status 0.
-start_panel -u LD_LIBRARY_PATH "$tree/usr/bin/kestravo-example-simulated"
-class=$(grep '^StartupWMClass=' "$tree/usr/share/applications/$id.desktop" | cut -d= -f2)
-xprop -id "$panel" WM_CLASS | grep -q "\"$class\"" ||
-    fail "the window's class $(xprop -id "$panel" WM_CLASS) does not match the desktop entry's $class"
+# The window's class is the StartupWMClass of the program's own desktop entry, by which the
+# desktop ties the window to its menu entry and icon.
+expect_class_of() {
+    local entry=$tree/usr/share/applications/$1.desktop class
+    class=$(grep '^StartupWMClass=' "$entry" | cut -d= -f2)
+    [[ -n $class ]] || fail "$(basename "$entry") has no StartupWMClass"
+    xprop -id "$panel" WM_CLASS | grep -q "\"$class\"" ||
+        fail "the window's class $(xprop -id "$panel" WM_CLASS) does not match $(basename "$entry")'s $class"
+}
+
+# The unpacked panel through its simulated launcher: its caption names the simulator, a start-up
+# press reaches the packaged simulated controller (no message box), and Exit ends it with status 0.
+start_simulated_panel -u LD_LIBRARY_PATH "$tree/usr/bin/kestravo-example-simulated"
+expect_class_of $id.Simulated
 # The window manager's hints: decorations (third field) without the maximise button (0x40).
 decorations=$(xprop -id "$panel" _MOTIF_WM_HINTS | awk -F'[=,]' '{print $4}')
 (((decorations & 0x40) == 0)) || fail "the window still asks for a maximise button"
@@ -60,10 +70,12 @@ click_control Init
 click_control Exit
 wait_for_panel_exit_without_box "the simulated launcher's panel showed a message box"
 [[ $status -eq 0 ]] || fail "the simulated launcher's panel ended with status $status"
-echo "package: the simulated launcher's panel starts up against the packaged simulator"
+echo "package: the simulated launcher's panel names the simulator and starts up against the packaged one"
 
-# The plain program from the same tree, with no controller library on the search path.
+# The plain program from the same tree, with no controller library on the search path: its
+# caption is exactly the panel's.
 start_panel -u LD_LIBRARY_PATH "$tree/usr/bin/kestravo-example"
+expect_class_of $id
 click_control Com1
 click_control Brush
 click_control Init
