@@ -1,6 +1,8 @@
 #include "main_window.h"
 
+#include "library_report.h"
 #include "twips.h"
+#include "window_icon.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>
@@ -33,18 +35,9 @@ using form_layout::Kind;
 // read at a glance.
 constexpr double kSmallestFont = 0.8;
 
-// The launcher that starts the panel against the simulated controller.
-constexpr std::string_view kSimulatedLauncher = KESTRAVO_SIMULATED_LAUNCHER;
-
-// The report of a library that cannot be bound; for one that cannot be loaded at all, also how to
-// try the panel without it.
-std::string describe(const nmc::BindError& error) {
-    std::string text = error.what();
-    if (error.libraryMissing()) {
-        text += "\n\nTo try the panel with the simulated controller that comes with it, start " +
-                std::string(kSimulatedLauncher) + ".";
-    }
-    return text;
+// The report of a failure other than the library's, which also ends the program.
+std::string withClosingNotice(std::string_view reason) {
+    return std::string(reason) + "\n\nThe program will now close.";
 }
 
 QString toQString(std::string_view text) {
@@ -175,6 +168,8 @@ MainForm::MainForm(nmc::ControllerLibrary& library, Controller controller, QWidg
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
+    // Also the icon of the window's message boxes, which take their parent's.
+    setWindowIcon(panelIcon());
     createControls();
     applyLayout();
     connectHandlers();
@@ -397,7 +392,8 @@ void MainForm::SetMotorGainsBtn_Click() {
 
 void MainForm::EnableServoBtn_Click() {
     guarded([this] { nmc::EnableServo(*this, m_library, DriveType); });
-    handFocus(EnableServoBtn, Move2000Btn);
+    // Not to a Move button: the motor moves only by a deliberate act.
+    handFocus(EnableServoBtn, ReadPositionBtn);
 }
 
 void MainForm::Move2000Btn_Click() {
@@ -416,8 +412,8 @@ void MainForm::ExitBtn_Click() {
     close();
 }
 
-// An accepted step disables its own button, on which the toolkit would move the focus to the next
-// usable control, Exit at that moment; the operator's next Space belongs to the next step.
+// An accepted step disables its own button, on which the toolkit would move the focus to whatever
+// usable control comes next in the tab order; the operator's next Space belongs to the next step.
 void MainForm::handFocus(QPushButton* step, QPushButton* nextStep) const {
     if (!step->isEnabled() && nextStep->isEnabled() && !m_closePending && !m_unloaded) {
         nextStep->setFocus(Qt::OtherFocusReason);
@@ -459,7 +455,7 @@ void MainForm::Form_Unload(std::int16_t& /*Cancel*/) {
     try {
         m_library.NmcShutdown();
     } catch (const nmc::BindError& error) {
-        report(describe(error));
+        report(libraryReport(error));
         emit controllerFailed();
     } catch (const std::exception& error) {
         report(error.what());
@@ -474,11 +470,11 @@ template <typename Work> void MainForm::guarded(Work&& work) noexcept {
     try {
         work();
     } catch (const nmc::BindError& error) {
-        fail(describe(error), !error.libraryMissing());
+        fail(libraryReport(error), !error.libraryMissing());
     } catch (const std::exception& error) {
-        fail(error.what(), true);
+        fail(withClosingNotice(error.what()), true);
     } catch (...) {
-        fail("An unexpected error ended the program.", true);
+        fail(withClosingNotice("An unexpected error ended the program."), true);
     }
     --m_handlersRunning;
     if (m_handlersRunning == 0 && m_closePending) {
@@ -487,8 +483,8 @@ template <typename Work> void MainForm::guarded(Work&& work) noexcept {
     }
 }
 
-void MainForm::fail(std::string_view reason, bool libraryLoaded) noexcept {
-    report(std::string(reason) + "\n\nThe program will now close.");
+void MainForm::fail(std::string_view text, bool libraryLoaded) noexcept {
+    report(text);
     // After this report nobody is asked anything more: a later failure goes to standard error.
     m_interactive = false;
     m_libraryUsable = libraryLoaded;
@@ -526,8 +522,7 @@ bool MainForm::isSelected(nmc::OptionGroup which, int index) const {
 }
 
 std::string MainForm::text(nmc::TextBox box) const {
-    const QLineEdit* edit = box == nmc::TextBox::AdvTB ? AdvTB : PhTB;
-    return edit->text().toStdString();
+    return textBox(box)->text().toStdString();
 }
 
 void MainForm::setEnabled(nmc::Button which, bool enabled) {
@@ -550,6 +545,18 @@ void MainForm::showMessage(std::string_view text) {
     m_openMessage = &box;
     box.exec();
     m_openMessage = nullptr;
+}
+
+// The operator's next keys belong to the box that the message named: it takes the focus with its
+// text selected, so that typing replaces the value. The focus returns there once the window is
+// active again; a box that is disabled by now takes none.
+void MainForm::showMessageAbout(nmc::TextBox box, std::string_view text) {
+    showMessage(text);
+    if (m_interactive && !m_closePending && !m_unloaded) {
+        QLineEdit* edit = textBox(box);
+        edit->setFocus(Qt::OtherFocusReason);
+        edit->selectAll();
+    }
 }
 
 // A short text makes a box narrower than its title bar needs; the window manager would then cut
@@ -588,4 +595,8 @@ QPushButton* MainForm::button(nmc::Button which) const {
 
 QButtonGroup* MainForm::group(nmc::OptionGroup which) const {
     return which == nmc::OptionGroup::ComPortRB ? m_comPorts : m_driveTypes;
+}
+
+QLineEdit* MainForm::textBox(nmc::TextBox which) const {
+    return which == nmc::TextBox::AdvTB ? AdvTB : PhTB;
 }

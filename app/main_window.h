@@ -82,7 +82,8 @@ private:
     // Runs a handler's work, turning any failure into the operator's report and the end of the
     // program, so that nothing is thrown into the toolkit's event loop.
     template <typename Work> void guarded(Work&& work) noexcept;
-    void fail(std::string_view reason, bool libraryLoaded) noexcept;
+    // Reports the text, which says that the program ends, and ends it.
+    void fail(std::string_view text, bool libraryLoaded) noexcept;
     void report(std::string_view text) noexcept;
     void closeWhenIdle();
     void unload() noexcept;
@@ -95,11 +96,13 @@ private:
     void setEnabled(nmc::Button which, bool enabled) override;
     void setPositionCaption(const std::string& caption) override;
     void showMessage(std::string_view text) override;
+    void showMessageAbout(nmc::TextBox box, std::string_view text) override;
 
     template <typename Widget> Widget* control(std::string_view name, int index = -1) const;
     QButtonGroup* makeGroup(std::string_view name);
     QPushButton* button(nmc::Button which) const;
     QButtonGroup* group(nmc::OptionGroup which) const;
+    QLineEdit* textBox(nmc::TextBox which) const;
 
     nmc::ControllerLibrary& m_library;
 

@@ -43,4 +43,8 @@ Found lookUp(void* library, const char* name);
 // library in place.
 std::string searchDescription();
 
+// What an operator does to put a library of that file name where open() finds it, as one
+// sentence in the platform's terms, for the report of a library that cannot be loaded.
+std::string placementAdvice(const std::string& fileName);
+
 } // namespace nmc::dynamic_library

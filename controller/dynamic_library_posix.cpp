@@ -250,3 +250,13 @@ std::string searchDescription() {
 }
 
 } // namespace nmc::dynamic_library
+
+namespace nmc::dynamic_library {
+
+std::string placementAdvice(const std::string& fileName) {
+    return "To use a controller, install its library " + fileName +
+           " into a system library folder such as /usr/local/lib and run \"sudo ldconfig\", or "
+           "start the program with the library's folder on LD_LIBRARY_PATH.";
+}
+
+} // namespace nmc::dynamic_library

@@ -243,3 +243,12 @@ std::string searchDescription() {
 }
 
 } // namespace nmc::dynamic_library
+
+namespace nmc::dynamic_library {
+
+std::string placementAdvice(const std::string& fileName) {
+    return "To use a controller, put its library " + fileName + " into the program's folder (" +
+           toUtf8(programFolder()) + ") or into a folder on PATH.";
+}
+
+} // namespace nmc::dynamic_library

@@ -90,14 +90,14 @@ void EnableServo(Panel& panel, ControllerLibrary& library, std::int16_t driveTyp
         // A text whose number cannot be a byte at all is out of range as well.
         const std::optional<std::uint8_t> adv = readByteValue(panel.text(TextBox::AdvTB));
         if (!adv || *adv < kAdvMin || *adv > kAdvMax) {
-            panel.showMessage(message::kAdvOutOfRange);
+            panel.showMessageAbout(TextBox::AdvTB, message::kAdvOutOfRange);
             return;
         }
         const std::string phText = panel.text(TextBox::PhTB);
         const std::optional<std::uint8_t> ph =
             isEmptyOfBlanks(phText) ? kPhEmpty : readByteValue(phText);
         if (!ph || *ph > kPhMax) {
-            panel.showMessage(message::kPhOutOfRange);
+            panel.showMessageAbout(TextBox::PhTB, message::kPhOutOfRange);
             return;
         }
         library.ServoSetPhase(kModule, *adv, *ph);

@@ -35,6 +35,9 @@ public:
     virtual void setPositionCaption(const std::string& caption) = 0;
     // Shows the text in a modal message box and returns when the operator has closed it.
     virtual void showMessage(std::string_view text) = 0;
+    // The same for a message about the value in one text box; once the message is closed, the
+    // operator can type the corrected value into that box at once.
+    virtual void showMessageAbout(TextBox box, std::string_view text) = 0;
 };
 
 namespace message {

@@ -7,7 +7,8 @@ set -euo pipefail
 
 purpose=${1:-test}
 
-build=(cmake ninja-build g++ qt6-base-dev libgl-dev fonts-dejavu-core)
+# librsvg2-bin renders the window's built-in icon from its SVG at build time.
+build=(cmake ninja-build g++ qt6-base-dev libgl-dev fonts-dejavu-core librsvg2-bin)
 run=(xauth)
 test=(libgtest-dev libgmock-dev xvfb xauth xdotool openbox imagemagick x11-utils clang clang-tidy)
 # The Windows cross builds: mingw-w64's compilers, and Wine for 64-bit and (through the i386

@@ -2,18 +2,20 @@
 
 #include "main_form_fixture.h"
 
+#include <QLabel>
+#include <QLineEdit>
 #include <QSignalSpy>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
 
 using ::testing::ElementsAre;
-using ::testing::EndsWith;
 using ::testing::IsEmpty;
 using testing_support::MainFormTest;
 
@@ -26,7 +28,9 @@ protected:
     }
 };
 
-TEST_F(MainFormEndsTest, EachAcceptedStepHandsTheFocusToTheNextAndARejectedOneKeepsIt) {
+// The focus after each press: on the next step's button, after a range message in the box to
+// correct, and after Enable Servo on Read Position rather than on a Move button.
+TEST_F(MainFormEndsTest, EachAcceptedStepHandsTheFocusOnButNeverToAMove) {
     struct Step {
         const char* press;
         const char* adv;
@@ -35,8 +39,8 @@ TEST_F(MainFormEndsTest, EachAcceptedStepHandsTheFocusToTheNextAndARejectedOneKe
     const Step steps[] = {
         {"InitControllersBtn", nullptr, "SetMotorGainsBtn"},
         {"SetMotorGainsBtn", nullptr, "EnableServoBtn"},
-        {"EnableServoBtn", "16", "EnableServoBtn"},
-        {"EnableServoBtn", "3", "Move2000Btn"},
+        {"EnableServoBtn", "16", "AdvTB"},
+        {"EnableServoBtn", "3", "ReadPositionBtn"},
     };
     form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
@@ -56,6 +60,71 @@ TEST_F(MainFormEndsTest, EachAcceptedStepHandsTheFocusToTheNextAndARejectedOneKe
         EXPECT_EQ(form->focusWidget()->objectName().toStdString(), step.focusAfter);
     }
     EXPECT_THAT(boxes.texts(), ElementsAre(nmc::message::kAdvOutOfRange));
+
+    // A stray Space or Return there reads the position and moves nothing.
+    for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return}) {
+        library.calls.clear();
+        library.position = key == Qt::Key_Space ? 17 : 18;
+        QTest::keyClick(form->windowHandle(), key);
+        EXPECT_THAT(library.calls, ElementsAre("NmcReadStatus 1 1", "ServoGetPos 1"));
+        EXPECT_EQ(find<QLabel>("PositionLbl")->text(), QString::number(library.position));
+        EXPECT_EQ(form->focusWidget(), find("ReadPositionBtn"));
+    }
+}
+
+// After a range message the operator types the corrected value at once: the box that the
+// message names has the focus and its whole text is selected, so the keys replace it.
+TEST_F(MainFormEndsTest, ARangeMessageLeavesTheNamedBoxReadyForTheCorrectedValue) {
+    struct Case {
+        const char* name;
+        const char* adv;
+        const char* ph;
+        std::string_view message;
+        const char* box;
+        const char* corrected;
+        const char* phaseCall;
+    };
+    const Case cases[] = {
+        {"Adv", "16", "9", nmc::message::kAdvOutOfRange, "AdvTB", "14.5", "ServoSetPhase 1 14 9"},
+        {"Ph", "3", "12", nmc::message::kPhOutOfRange, "PhTB", "4", "ServoSetPhase 1 3 4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        open();
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        boxes.shown.clear();
+        startUp();
+        click("SetMotorGainsBtn");
+        type("AdvTB", c.adv);
+        type("PhTB", c.ph);
+        library.calls.clear();
+        QWidget* enable = find("EnableServoBtn");
+        enable->setFocus();
+        QTest::keyClick(enable, Qt::Key_Space);
+        EXPECT_THAT(boxes.texts(), ElementsAre(c.message));
+
+        // The window's focus is the box; it has the keyboard once the window is active again,
+        // which the window manager does when the message box is gone (offscreen, the test does).
+        auto* box = find<QLineEdit>(c.box);
+        ASSERT_NE(form->focusWidget(), nullptr);
+        EXPECT_EQ(form->focusWidget()->objectName().toStdString(), c.box);
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        EXPECT_EQ(QApplication::focusWidget(), box);
+        EXPECT_EQ(box->selectedText(), box->text());
+        EXPECT_FALSE(box->text().isEmpty());
+        // Typed as the operator types: into the window, which hands the keys to its focus.
+        for (const char key : std::string_view(c.corrected)) {
+            QTest::keyClick(form->windowHandle(), key);
+        }
+        EXPECT_EQ(box->text(), c.corrected);
+
+        click("EnableServoBtn");
+        EXPECT_THAT(library.calls, ElementsAre("ServoStopMotor 1 1", "ServoStopMotor 1 1",
+                                               c.phaseCall, "ServoStopMotor 1 5"));
+        EXPECT_EQ(boxes.shown.size(), 1U);
+    }
 }
 
 TEST_F(MainFormEndsTest, ReturnAndEnterPressTheFocusedButton) {
@@ -86,7 +155,8 @@ TEST_F(MainFormEndsTest, AMissingEntryPointAfterStartUpIsReportedThenTheNetworkI
 
     ASSERT_EQ(boxes.shown.size(), 1U);
     EXPECT_THAT(boxes.texts().front(), ::testing::HasSubstr("\"ServoSetGain\""));
-    EXPECT_THAT(boxes.texts().front(), EndsWith("The program will now close."));
+    EXPECT_THAT(boxes.texts().front(), ::testing::StartsWith("The controller library that is "
+                                                             "installed lacks a function"));
     EXPECT_EQ(failures.count(), 1);
     EXPECT_FALSE(form->isVisible());
     form->close();

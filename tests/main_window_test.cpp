@@ -5,7 +5,10 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QFileInfo>
 #include <QGroupBox>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -29,6 +32,7 @@
 namespace {
 
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using testing_support::MainFormTest;
 using testing_support::RecordingLibrary;
@@ -63,6 +67,21 @@ TEST_F(MainFormTest, OpensWithNothingSelectedAndOnlyInitializeAndExitUsable) {
     }
     EXPECT_EQ(form->minimumSize(), form->maximumSize()) << "the window can be resized";
     EXPECT_THAT(library.calls, IsEmpty());
+}
+
+// Without the icon in a theme (offscreen there is none), the window shows the picture built into
+// the program, at every size that a title bar or task switcher asks for.
+TEST_F(MainFormTest, TheWindowCarriesThePanelsOwnIcon) {
+    const QIcon icon = form->windowIcon();
+    ASSERT_FALSE(icon.isNull());
+    for (const int size : {16, 32, 48, 256}) {
+        SCOPED_TRACE(size);
+        const QImage picture = icon.pixmap(QSize(size, size)).toImage();
+        ASSERT_EQ(picture.size(), QSize(size, size));
+        // The icon's dark blue face near its left edge, its light disc left of the middle.
+        EXPECT_EQ(picture.pixelColor(size / 8, size / 2).name().toStdString(), "#1f4e79");
+        EXPECT_EQ(picture.pixelColor(size * 5 / 16, size / 2).name().toStdString(), "#e8eef4");
+    }
 }
 
 TEST_F(MainFormTest, EveryControlShowsItsExactCaption) {
@@ -263,23 +282,71 @@ TEST_F(MainFormTest, TheLayoutKeepsItsProportionsAndOnlyGrowsForLargerFonts) {
     QApplication::setFont(original);
 }
 
-TEST_F(MainFormTest, AControllerLibraryThatCannotBeLoadedIsReportedAndEndsTheProgram) {
-    nmc::RuntimeLibrary missing("libnmclib-not-here.so");
-    form = std::make_unique<MainForm>(missing);
-    QSignalSpy failures(form.get(), &MainForm::controllerFailed);
-    form->show();
-    click("ComPortRB", 1);
-    click("DriveTypeRB", 0);
-    click("InitControllersBtn");
+// The operator reads first what happened in plain words, then what to do about it and how to try
+// the panel without a controller; the names and the loader's words come last, for support.
+TEST_F(MainFormTest, ALibraryThatCannotBeBoundIsReportedInPlainWordsAndEndsTheProgram) {
+    struct Case {
+        const char* name;
+        std::string library;
+        const char* firstLine;
+        bool searched;
+    };
+    const Case cases[] = {
+        {"no library", "libnmclib-not-here.so",
+         "The controller library is not installed, so the panel cannot reach the controller and "
+         "will now close.",
+         true},
+        {"no NmcInit in it", std::string(PARTIAL_LIBRARY_PREFIX) + "NmcInit" + LIBRARY_SUFFIX,
+         "The controller library that is installed lacks a function that the panel needs, so the "
+         "panel will now close.",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.shown.clear();
+        nmc::RuntimeLibrary runtime(c.library);
+        form = std::make_unique<MainForm>(runtime);
+        QSignalSpy failures(form.get(), &MainForm::controllerFailed);
+        form->show();
+        click("ComPortRB", 1);
+        click("DriveTypeRB", 0);
+        click("InitControllersBtn");
 
-    ASSERT_EQ(boxes.shown.size(), 1U);
-    EXPECT_EQ(boxes.shown.front().title, "KestravoExample");
-    EXPECT_THAT(boxes.texts().front(), ::testing::HasSubstr("libnmclib-not-here.so"));
-    EXPECT_THAT(boxes.texts().front(), ::testing::HasSubstr("NmcInit"));
-    EXPECT_THAT(boxes.texts().front(), ::testing::HasSubstr("looked for in the folders on"));
-    EXPECT_THAT(boxes.texts().front(), ::testing::HasSubstr("start kestravo-example-simulated."));
-    EXPECT_EQ(failures.count(), 1);
-    EXPECT_FALSE(form->isVisible()) << "the window stayed open after the report";
+        ASSERT_EQ(boxes.shown.size(), 1U);
+        const ShownBox& box = boxes.shown.front();
+        EXPECT_EQ(box.title, "KestravoExample");
+        EXPECT_TRUE(box.onlyOk);
+        const QStringList paragraphs = box.text.split(QStringLiteral("\n\n"));
+        ASSERT_EQ(paragraphs.size(), 4) << box.text.toStdString();
+        EXPECT_EQ(paragraphs[0].toStdString(), c.firstLine);
+        EXPECT_FALSE(paragraphs[0].contains(u'\n'));
+        // Where this platform's loader finds the library.
+        const std::string remedy = paragraphs[1].toStdString();
+        EXPECT_THAT(
+            remedy,
+            HasSubstr(QFileInfo(QString::fromStdString(c.library)).fileName().toStdString()));
+        EXPECT_THAT(remedy, HasSubstr("/usr/local/lib"));
+        EXPECT_THAT(remedy, HasSubstr("ldconfig"));
+        EXPECT_THAT(remedy, HasSubstr("LD_LIBRARY_PATH"));
+        EXPECT_THAT(paragraphs[2].toStdString(),
+                    HasSubstr("start \"Kestravo Example (simulated controller)\" from the "
+                              "applications menu (the program kestravo-example-simulated)."));
+        const std::string details = paragraphs[3].toStdString();
+        EXPECT_THAT(details, ::testing::StartsWith("Details: \"" + c.library + "\""));
+        EXPECT_THAT(details, HasSubstr("\"NmcInit\""));
+        // The loader's own words, as the binding gives them for the same call.
+        try {
+            nmc::RuntimeLibrary(c.library).NmcInit("COM2:", 19200);
+            ADD_FAILURE() << "NmcInit did not fail";
+        } catch (const nmc::BindError& error) {
+            EXPECT_THAT(details, HasSubstr(": " + error.reason() + "."));
+            EXPECT_EQ(details.find("It was looked for in " + error.searchedIn()) !=
+                          std::string::npos,
+                      c.searched);
+        }
+        EXPECT_EQ(failures.count(), 1);
+        EXPECT_FALSE(form->isVisible()) << "the window stayed open after the report";
+    }
 }
 
 TEST_F(MainFormTest, WithoutStartUpAMissingLibraryShowsAtClosingAndTheWindowStillCloses) {

@@ -178,6 +178,10 @@ TEST_P(PhaseInputTest, SsDriveChecksAdvThenPh) {
         EXPECT_THAT(library.calls, ElementsAre("ServoStopMotor 1 1"));
         EXPECT_THAT(panel.changes, IsEmpty());
         EXPECT_THAT(panel.messages, ElementsAre(c.message));
+        // The message names the box that holds the value to correct.
+        EXPECT_THAT(panel.messagesAbout,
+                    ElementsAre(c.message == message::kAdvOutOfRange ? nmc::TextBox::AdvTB
+                                                                     : nmc::TextBox::PhTB));
     }
     if (c.message == message::kAdvOutOfRange) {
         EXPECT_EQ(panel.reads[nmc::TextBox::PhTB], 0) << "the Ph box was read";

@@ -15,6 +15,9 @@
 #        relative to the program: with the recording library on the loader's search path, its
 #        caption must name the simulator, and start-up and Exit must reach the simulator, not the
 #        recording library.
+# Icon:  the window's icon as the window manager reads it (_NET_WM_ICON): the panel's own picture
+#        at every size, built into the program, when the icon theme lacks it or holds it only as
+#        an SVG (which this toolkit may be unable to draw); the theme's picture where it has one.
 set -euo pipefail
 
 program=$(realpath "$1")
@@ -26,12 +29,30 @@ mkdir -p "$out_dir"
 source "$(dirname "$0")/x11_session.sh"
 
 has_lines() { [[ -f $record ]] && (($(wc -l <"$record") >= $1)); }
+
+# The pictures in a window's _NET_WM_ICON, one line each: WIDTHxHEIGHT, marked when the picture
+# lacks the dark blue (0xff1f4e79) of the panel's icon.
+icon_pictures() {
+    xprop -id "$1" -notype -f _NET_WM_ICON 32c ' $0+' _NET_WM_ICON |
+        awk '{ sub(/^[^ ]* /, ""); n = split($0, v, /, */); i = 1
+               while (i < n) { w = v[i]; h = v[i + 1]; ours = 0
+                   for (j = i + 2; j < i + 2 + w * h; j++) if (v[j] == 4280241785) ours = 1
+                   printf "%dx%d%s\n", w, h, ours ? "" : " another"; i += 2 + w * h } }'
+}
+expect_icon() {
+    local what=$1; shift
+    printf '%s\n' "$@" >"$work/expected-icon.txt"
+    icon_pictures "$panel" >"$work/icon.txt"
+    diff -u "$work/expected-icon.txt" "$work/icon.txt" >&2 || fail "$what: the window's icon differs (- expected, + shown)"
+}
+built_in_icon=(16x16 22x22 24x24 32x32 48x48 64x64 128x128 256x256)
 wait_lines() { wait_for "$1 recorded calls" has_lines "$1"; }
 
 # --- Run 1: the main path -------------------------------------------------------------------------
 
 record=$work/calls.txt
 start_panel LD_LIBRARY_PATH="$recording_dir" NMCLIB_RECORD="$record" NMCLIB_POSITION=1250 "$program"
+expect_icon "no icon in the theme" "${built_in_icon[@]}"
 
 click_control Init
 answer_message enter
@@ -107,3 +128,20 @@ wait_for_panel_exit_without_box "the program showed a message box; it could not 
 [[ $status -eq 0 ]] || fail "the program that opens the simulator ended with status $status"
 [[ ! -e $record ]] || fail "the library on the search path was used instead of the simulator: $(cat "$record")"
 echo "e2e: the simulated launcher says so in its caption, and the simulator opened by its place wins over the loader's search"
+
+# --- The window's icon from the icon theme ------------------------------------------------------------
+
+theme=$work/data/icons/hicolor
+mkdir -p "$theme/scalable/apps" "$theme/48x48/apps"
+cp /usr/share/icons/hicolor/index.theme "$theme/"
+cp "$(dirname "$0")/../../data/org.kestravo.KestravoExample.svg" "$theme/scalable/apps/"
+start_panel XDG_DATA_DIRS="$work/data" LD_LIBRARY_PATH="$recording_dir" "$program"
+expect_icon "the theme holds only the SVG" "${built_in_icon[@]}"
+click_control Exit
+wait_for_panel_exit
+convert -size 48x48 xc:red "$theme/48x48/apps/org.kestravo.KestravoExample.png"
+start_panel XDG_DATA_DIRS="$work/data" LD_LIBRARY_PATH="$recording_dir" "$program"
+expect_icon "the theme holds a picture" "48x48 another"
+click_control Exit
+wait_for_panel_exit
+echo "e2e: the window shows the theme's icon where it can be drawn, its own built-in one otherwise"

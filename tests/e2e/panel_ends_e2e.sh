@@ -49,6 +49,8 @@ expect_status() {
     [[ $status -eq $1 ]] || fail "$case: the panel ended with status $status, not $1; log: $(cat "$work/panel.log")"
 }
 
+panel_has_focus() { [[ $(xdotool getwindowfocus 2>/dev/null) == "$panel" ]]; }
+
 wait_for_exit_without_box() { wait_for_panel_exit_without_box "$case: a message box appeared"; }
 
 startup_calls=("NmcInit COM1: 19200" "NmcGetModType 1")
@@ -122,7 +124,8 @@ start_panel -u LD_LIBRARY_PATH NMCLIB_RECORD="$record" "$program"
 kill -s TERM "$app"
 wait_for_exit_without_box
 expect_status 143
-grep -q 'could not be used for "NmcShutdown"' "$work/panel.log" ||
+grep -q 'The controller library is not installed' "$work/panel.log" &&
+    grep -q 'could not be loaded for "NmcShutdown"' "$work/panel.log" ||
     fail "$case: standard error does not give the reason: $(cat "$work/panel.log")"
 echo "e2e: $case reports on standard error and ends by the signal"
 
@@ -175,15 +178,50 @@ xdotool key space
 wait_lines 3
 xdotool key space
 wait_lines 5
+# After Enable Servo a stray Space reads the position; a move takes a deliberate Shift+Tab.
 xdotool key space
-wait_lines 6
+wait_lines 7
+xdotool key shift+Tab shift+Tab space
+wait_lines 8
 exited "$app" && fail "$case: a Space press ended the program"
 close_from_title_bar
 wait_for_exit_without_box
 expect_status 0
 expect_calls "${startup_calls[@]}" "ServoSetGain 1 100 1000 0 0 255 0 2000 1 0" \
-    "ServoStopMotor 1 1" "ServoStopMotor 1 5" "ServoLoadTraj 1 151 2000 100000 100 0" NmcShutdown
-echo "e2e: $case walks the sequence with Space and never lands on Exit"
+    "ServoStopMotor 1 1" "ServoStopMotor 1 5" "NmcReadStatus 1 1" "ServoGetPos 1" \
+    "ServoLoadTraj 1 151 2000 100000 100 0" NmcShutdown
+echo "e2e: $case walks the sequence with Space, never lands on Exit and moves only by choice"
+
+case="the corrected Adv and Ph typed right after their range messages"
+start_recorded "$recording_dir"
+click_control Com1
+click_control SsDrive
+click_control Init
+wait_lines 2
+click_control Gains
+wait_lines 3
+type_into Adv 16
+type_into Ph 12
+click_control Enable
+answer_message enter
+wait_lines 4
+# No click into the box: once the window manager has given the panel the focus back, the keys go
+# where the message sent the focus, replacing the old value.
+wait_for "the panel to have the focus" panel_has_focus
+xdotool type --delay 20 3
+click_control Enable
+answer_message click
+wait_lines 5
+wait_for "the panel to have the focus" panel_has_focus
+xdotool type --delay 20 4
+click_control Enable
+wait_lines 8
+click_control Exit
+wait_for_exit_without_box
+expect_calls "${startup_calls[@]}" "ServoSetGain 1 100 1000 0 0 255 0 2000 1 120" \
+    "ServoStopMotor 1 1" "ServoStopMotor 1 1" "ServoStopMotor 1 1" "ServoSetPhase 1 3 4" \
+    "ServoStopMotor 1 5" NmcShutdown
+echo "e2e: $case replace the rejected ones"
 
 case="Return and Enter on a focused button"
 start_recorded "$recording_dir"

@@ -21,6 +21,7 @@ public:
 
     std::vector<std::string> changes;          // "disable SetMotorGainsBtn", in order
     std::vector<std::string> messages;         // texts shown, in order
+    std::vector<nmc::TextBox> messagesAbout;   // the box that each message about a box named
     mutable std::map<nmc::TextBox, int> reads; // how often each box was read
 
     bool isSelected(nmc::OptionGroup group, int index) const override {
@@ -36,6 +37,10 @@ public:
     }
     void setPositionCaption(const std::string& caption) override { positionCaption = caption; }
     void showMessage(std::string_view text) override { messages.emplace_back(text); }
+    void showMessageAbout(nmc::TextBox box, std::string_view text) override {
+        messagesAbout.push_back(box);
+        showMessage(text);
+    }
 
     static std::string name(nmc::Button button) {
         switch (button) {

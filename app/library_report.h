@@ -1,0 +1,11 @@
+#pragma once
+
+#include "controller_library.h"
+
+#include <string>
+
+// The operator's report of a controller library that cannot be bound, in four paragraphs: one
+// plain sentence on what happened and that the panel closes, what to do about it on this
+// platform, how to try the panel without a controller, and last the names and the loader's own
+// words, for whoever supports the operator.
+std::string libraryReport(const nmc::BindError& error);
