@@ -25,17 +25,18 @@ record=$work/calls.txt
 has_lines() { [[ -f $record ]] && (($(wc -l <"$record") >= $1)); }
 wait_lines() { wait_for "$1 recorded calls" has_lines "$1"; }
 
-# Starts a Windows program of the panel with a fresh record of its library calls; extra NAME=VALUE
-# settings first, the program last.
+# Starts a Windows program of the panel with a fresh record of its library calls; extra settings
+# for env (NAME=VALUE, -u NAME) first, the program last.
 start_windows_panel() {
     rm -f "$record"
     : >"$work/panel.log"
-    start_panel NMCLIB_RECORD="$(windows_path "$record")" "${@:1:$#-1}" wine "${@: -1}"
+    start_panel "${@:1:$#-1}" NMCLIB_RECORD="$(windows_path "$record")" wine "${@: -1}"
 }
 
+# The recording library writes its lines the Windows way, ending in CR LF.
 expect_calls() {
     printf '%s\n' "$@" >"$work/expected.txt"
-    diff -u "$work/expected.txt" "$record" >&2 ||
+    diff -u "$work/expected.txt" <(tr -d '\r' <"$record") >&2 ||
         fail "$case: the recorded calls differ from the expected ones (- expected, + recorded)"
 }
 
