@@ -1,17 +1,18 @@
 #!/usr/bin/env bash
 # Walks the imports of every .exe and .dll of an installed Windows panel and fails on a DLL that a
 # clean Windows would not have: one that is neither installed beside the programs nor one of
-# Windows' own (an API set, or a DLL for which the compiler has an import library). Also fails on a DLL installed
-# beside the programs that nothing imports, and on an installed file that refers to a path of the
-# build machine.
+# Windows' own (an API set, or a DLL for which the compiler has an import library). Also fails on
+# a DLL installed beside the programs that nothing imports, and on an installed file that names
+# one of the given folders of the build machine (the build folder, the folder that Qt was built
+# and kept in).
 #
-#   check_imports.sh PREFIX OBJDUMP SYSTEM_IMPORT_LIBRARY_DIR BUILD_DIR
+#   check_imports.sh PREFIX OBJDUMP SYSTEM_IMPORT_LIBRARY_DIR BUILD_MACHINE_FOLDER...
 set -euo pipefail
 
 prefix=$(realpath "$1")
 objdump=$2
 system_dir=$3
-build_dir=$(realpath "$4")
+shift 3
 
 fail() { echo "imports: $*" >&2; exit 1; }
 
@@ -43,8 +44,8 @@ for dll in "${!beside[@]}"; do
     [[ -n ${imported[$dll]:-} ]] || fail "bin/$dll is installed, but nothing imports it"
 done
 
-if grep -rlF -e "$build_dir" "$prefix" >"${TMPDIR:-/tmp}/imports-$$.txt"; then
-    fail "installed files refer to the build folder $build_dir: $(tr '\n' ' ' <"${TMPDIR:-/tmp}/imports-$$.txt")"
-fi
-rm -f "${TMPDIR:-/tmp}/imports-$$.txt"
+for folder in "$@"; do
+    naming=$(grep -rlF -e "$folder" "$prefix" || true)
+    [[ -z $naming ]] || fail "installed files name $folder of the build machine: $(tr '\n' ' ' <<<"$naming")"
+done
 echo "imports: every DLL that the $checked installed programs and libraries import is installed or Windows' own"
