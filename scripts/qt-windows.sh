@@ -45,6 +45,7 @@ finish() {
     rm -rf "$work"
 }
 trap finish EXIT
+trap 'exit 1' INT TERM HUP
 
 # --- Debian's source, through a private apt configuration -----------------------------------------
 # deb-src entries for the system's own deb entries (one-line and deb822 formats); the system's apt
