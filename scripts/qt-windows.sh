@@ -98,6 +98,10 @@ options=(
     -DCMAKE_TOOLCHAIN_FILE="$work/toolchain.cmake"
     -DCMAKE_BUILD_TYPE=Release
     -DCMAKE_INSTALL_PREFIX="$install_dir"
+    # Source file names that the libraries keep (in their warnings) do not name this machine's
+    # temporary build folder.
+    -DCMAKE_C_FLAGS="-ffile-prefix-map=$work/="
+    -DCMAKE_CXX_FLAGS="-ffile-prefix-map=$work/="
     -DQT_HOST_PATH=/usr
     -DQT_HOST_PATH_CMAKE_DIR="$host_cmake_dir"
     -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF
