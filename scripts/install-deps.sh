@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing the panel need, skipping those
 # already installed. Uses sudo when not run as root.
-#   scripts/install-deps.sh [run|test|bench|package]   (default: test, which includes the rest
-#   but bench)
+#   scripts/install-deps.sh [run|test|bench|package|windows-qt]   (default: test, which includes
+#   the rest but bench)
 set -euo pipefail
 
 purpose=${1:-test}
@@ -14,16 +14,23 @@ test=(libgtest-dev libgmock-dev xvfb xauth xdotool openbox imagemagick x11-utils
 # The Windows cross builds: mingw-w64's compilers, and Wine for 64-bit and (through the i386
 # architecture) 32-bit programs.
 windows=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64 wine32:i386)
+# Qt for Windows, built from Debian's source (scripts/qt-windows.sh) with the host's Qt tools.
+windows_qt=(cmake ninja-build qt6-base-dev qt6-base-dev-tools dpkg-dev
+    g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix)
+# The Windows programs' icon, and the clipboard that the Windows window tests read.
+windows_gui=(librsvg2-bin icoutils xclip)
 bench=(libbenchmark-dev xvfb xauth)
 # The Debian package and Debian's own checks of it.
 package=(dpkg-dev file lintian desktop-file-utils appstream man-db)
 
 case $purpose in
     run) wanted=("${build[@]}" "${run[@]}") ;;
-    test) wanted=("${build[@]}" "${run[@]}" "${test[@]}" "${windows[@]}" "${package[@]}") ;;
+    test) wanted=("${build[@]}" "${run[@]}" "${test[@]}" "${windows[@]}" "${windows_qt[@]}"
+        "${windows_gui[@]}" "${package[@]}") ;;
     bench) wanted=("${build[@]}" "${run[@]}" "${test[@]}" "${bench[@]}") ;;
     package) wanted=("${build[@]}" "${package[@]}") ;;
-    *) echo "usage: $0 [run|test|bench|package]" >&2; exit 2 ;;
+    windows-qt) wanted=("${windows_qt[@]}") ;;
+    *) echo "usage: $0 [run|test|bench|package|windows-qt]" >&2; exit 2 ;;
 esac
 
 as_root=()
