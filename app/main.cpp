@@ -63,6 +63,14 @@ int main(int argc, char* argv[]) {
         form.endBySignal();
     });
 
+    // The end of the desktop session (a logoff or shutdown on Windows) reaches the program as
+    // aboutToQuit, which the toolkit emits from inside the system's notice; once that returns, the
+    // system may end the process at any moment. So the window is unloaded right there, without
+    // asking anything. At every other end the window has been unloaded before, and this does
+    // nothing.
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &form,
+                     [&form] { form.endWithoutDisplay(); });
+
     g_form = &form;
     g_library = &library;
     std::atexit(shutDownOnUnexpectedExit);

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing the panel need, skipping those
 # already installed. Uses sudo when not run as root.
-#   scripts/install-deps.sh [run|test|bench|package|package-windows]   (default: test, which
-#   includes the rest but bench)
+#   scripts/install-deps.sh [run|test|bench|package|windows-qt|package-windows]   (default:
+#   test, which includes the rest but bench)
 set -euo pipefail
 
 purpose=${1:-test}
@@ -13,6 +13,11 @@ test=(libgtest-dev libgmock-dev xvfb xauth xdotool openbox imagemagick x11-utils
 # The Windows cross builds: mingw-w64's compilers, and Wine for 64-bit and (through the i386
 # architecture) 32-bit programs.
 windows=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64 wine32:i386)
+# Qt for Windows, built from Debian's source (scripts/qt-windows.sh) with the host's Qt tools.
+windows_qt=(cmake ninja-build qt6-base-dev qt6-base-dev-tools dpkg-dev
+    g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix)
+# The Windows programs' icon, and the clipboard that the Windows window tests read.
+windows_gui=(librsvg2-bin icoutils xclip)
 bench=(libbenchmark-dev xvfb xauth)
 # The Debian package and Debian's own checks of it.
 package=(dpkg-dev file lintian desktop-file-utils appstream man-db)
@@ -21,12 +26,14 @@ windows_package=(nsis)
 
 case $purpose in
     run) wanted=("${build[@]}" "${run[@]}") ;;
-    test) wanted=("${build[@]}" "${run[@]}" "${test[@]}" "${windows[@]}" "${package[@]}"
-        "${windows_package[@]}") ;;
+    test) wanted=("${build[@]}" "${run[@]}" "${test[@]}" "${windows[@]}" "${windows_qt[@]}"
+        "${windows_gui[@]}" "${package[@]}" "${windows_package[@]}") ;;
     bench) wanted=("${build[@]}" "${run[@]}" "${test[@]}" "${bench[@]}") ;;
     package) wanted=("${build[@]}" "${package[@]}") ;;
-    package-windows) wanted=("${build[@]}" "${windows[@]}" "${windows_package[@]}") ;;
-    *) echo "usage: $0 [run|test|bench|package|package-windows]" >&2; exit 2 ;;
+    windows-qt) wanted=("${windows_qt[@]}") ;;
+    package-windows) wanted=("${build[@]}" "${windows[@]}" "${windows_qt[@]}" "${windows_gui[@]}"
+        "${windows_package[@]}") ;;
+    *) echo "usage: $0 [run|test|bench|package|windows-qt|package-windows]" >&2; exit 2 ;;
 esac
 
 as_root=()
