@@ -165,10 +165,10 @@ set(CPACK_NSIS_MANIFEST_DPI_AWARE ON)
 # An older installation is removed by its own uninstaller first (silently when this installer
 # runs silently), so that no file of the old version stays behind unknown to the new uninstaller.
 set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
-if(DEFINED KESTRAVO_WINDOWS_ICON)
-    set(CPACK_NSIS_MUI_ICON ${KESTRAVO_WINDOWS_ICON})
-    set(CPACK_NSIS_MUI_UNIICON ${KESTRAVO_WINDOWS_ICON})
-endif()
+# The programs' icon, which the build makes (WindowsDeployment.cmake), for the installer and the
+# uninstaller too.
+set(CPACK_NSIS_MUI_ICON ${PROJECT_BINARY_DIR}/windows/kestravo-example.ico)
+set(CPACK_NSIS_MUI_UNIICON ${CPACK_NSIS_MUI_ICON})
 
 # Which controller library this build loads, on the welcome page, and where it goes, on the
 # finish page. \${VERSION} is the installer script's own definition of the version.
