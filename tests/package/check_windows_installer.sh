@@ -55,7 +55,6 @@ drive_c=$WINEPREFIX/drive_c
 install_dir="$drive_c/$program_files/Kestravo Example"
 windows_install_dir="C:\\$program_files\\Kestravo Example"
 start_menu="$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs"
-windows_start_menu="C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs"
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall'
 # The panel's registry view: the 32-bit one for the 32-bit panel on 64-bit Windows.
 view=/reg:$bits
@@ -135,14 +134,17 @@ echo "installer ($bits-bit): installs into $windows_install_dir, with the licenc
 
 # The Start-menu folder holds the two links, each to its program, and nothing else.
 menu="$start_menu/Kestravo Example"
-links=$(cd "$menu" 2>/dev/null && ls) || fail "the install made no Start-menu folder \"Kestravo Example\""
+links=$(cd "$menu" 2>/dev/null && LC_ALL=C ls) || fail "the install made no Start-menu folder \"Kestravo Example\""
 expected_links=$(printf '%s\n' "Kestravo Example (simulated controller).lnk" "Kestravo Example.lnk")
 [[ $links == "$expected_links" ]] || fail "the Start-menu folder holds: $links"
 declare -A link_program=(["Kestravo Example"]=kestravo-example
     ["Kestravo Example (simulated controller)"]=kestravo-example-simulated)
+# The program that a link starts: the local path of its link information, a string of its own.
+link_target() { strings -a "$menu/$1.lnk" | grep -m1 -E '^[A-Z]:\\.*\.exe$'; }
 for link in "${!link_program[@]}"; do
-    target="$windows_install_dir\\bin\\${link_program[$link]}.exe"
-    grep -qaF "$target" "$menu/$link.lnk" || fail "the link \"$link\" does not lead to $target"
+    expected="$windows_install_dir\\bin\\${link_program[$link]}.exe"
+    [[ $(link_target "$link") == "$expected" ]] ||
+        fail "the link \"$link\" leads to \"$(link_target "$link")\", not to $expected"
 done
 
 [[ $(uninstall_value DisplayName) == "Kestravo Example" ]] || fail "the uninstall entry has no display name"
@@ -161,10 +163,12 @@ echo "installer ($bits-bit): two Start-menu links to the installed programs, one
 # --- 2. The simulated controller, from its Start-menu link ------------------------------------------
 
 # Starts the program of a Start-menu link, as a click on it does; extra NAME=VALUE settings first.
+# (Wine's "start /wait" with a link returns at once with status 0, so the link's program is started
+# directly, to see its exit status.)
 start_link() {
     local link=$1; shift
     : >"$work/panel.log"
-    start_panel "$@" wine start /wait "$windows_start_menu\\Kestravo Example\\$link.lnk"
+    start_panel "$@" wine "$(link_target "$link")"
 }
 
 # The readout's area on the screen, as import's geometry WIDTHxHEIGHT+X+Y.
