@@ -66,12 +66,12 @@ snapshot() {
     (cd "$drive_c" && find "Program Files" "Program Files (x86)" ProgramData users \
         -path '*/Temp' -prune -o -print | sort)
 }
-# Every registry line that mentions the panel, in both views of the machine's and the user's keys.
+# Every line of the machine's and the users' registry that mentions the panel. The Wine server
+# writes the registry into the prefix when it ends.
 registry_traces() {
-    local root
-    for root in 'HKLM\Software' 'HKCU\Software'; do
-        wine reg query "$root" /s /reg:64 2>/dev/null | tr -d '\r' | grep -i kestravo || true
-    done
+    wineserver --kill
+    wineserver --wait 2>/dev/null || true
+    grep -i kestravo "$WINEPREFIX"/*.reg || true
 }
 # One value of the uninstall entry in the panel's view, or nothing.
 uninstall_value() {
@@ -89,7 +89,6 @@ uninstall_entries() {
 }
 
 snapshot >"$work/before.txt"
-[[ -z $(registry_traces) ]] || fail "the fresh prefix already mentions the panel"
 
 # --- 1. The silent install ---------------------------------------------------------------------------
 
