@@ -2,7 +2,8 @@
 # Installs what is missing, builds, and runs everything headless: the whole test suite, the unit
 # and window tests again under AddressSanitizer and UndefinedBehaviorSanitizer, the toolkit-free
 # parts cross-built for 64-bit and 32-bit Windows and run under Wine, the Debian package checked by
-# Debian's own tools and run unpacked, a bounded fuzz run of the number reader, and clang-tidy.
+# Debian's own tools and run unpacked, the Windows installers installed, run, upgraded and removed
+# under Wine, a bounded fuzz run of the number reader, and clang-tidy.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -28,6 +29,13 @@ done
 echo "== Debian package"
 deb=$(scripts/package.sh | tail -n 1)
 tests/package/check_package.sh "$deb" build/bin/layout_targets
+
+echo "== Windows installers (under Wine)"
+installers=$(scripts/package-windows.sh | tail -n 2)
+tests/package/check_windows_installer.sh "$(sed -n 1p <<<"$installers")" \
+    build-win64/tests/recording/nmclib.dll build/bin/layout_targets
+tests/package/check_windows_installer.sh "$(sed -n 2p <<<"$installers")" \
+    build-win32/tests/recording/nmclib.dll build/bin/layout_targets
 
 echo "== fuzzing"
 scripts/fuzz.sh 30
