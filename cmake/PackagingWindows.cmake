@@ -171,14 +171,15 @@ set(CPACK_NSIS_MUI_ICON ${PROJECT_BINARY_DIR}/windows/kestravo-example.ico)
 set(CPACK_NSIS_MUI_UNIICON ${CPACK_NSIS_MUI_ICON})
 
 # Which controller library this build loads, on the welcome page, and where it goes, on the
-# finish page. \${VERSION} is the installer script's own definition of the version.
-set(welcome "Setup will install ${KESTRAVO_DISPLAY_NAME} \${VERSION}, the ${windows_bits}-bit build, for all users of this computer.$\\r$\\n$\\r$\\n")
+# finish page. \${VERSION} is the installer script's own definition of the version; the pages
+# take \r\n for a line end.
+set(welcome "Setup will install ${KESTRAVO_DISPLAY_NAME} \${VERSION}, the ${windows_bits}-bit build, for all users of this computer.\\r\\n\\r\\n")
 string(APPEND welcome "This build loads a ${windows_bits}-bit controller library (nmclib.dll).")
 if(windows_bits EQUAL 32)
     string(APPEND welcome " Classic controller libraries are 32-bit; this build runs on 32-bit and on 64-bit Windows.")
 endif()
-string(APPEND welcome " For a ${other_bits}-bit nmclib.dll, install kestravo-example-\${VERSION}-win${other_bits}.exe instead.$\\r$\\n$\\r$\\n$_CLICK")
-set(finish "${KESTRAVO_DISPLAY_NAME} is installed. It uses a ${windows_bits}-bit nmclib.dll: put the controller maker's library beside kestravo-example.exe in $INSTDIR\\bin, or install it as its maker says, on PATH.$\\r$\\n$\\r$\\n")
+string(APPEND welcome " For a ${other_bits}-bit nmclib.dll, install kestravo-example-\${VERSION}-win${other_bits}.exe instead.\\r\\n\\r\\n$_CLICK")
+set(finish "${KESTRAVO_DISPLAY_NAME} is installed. It uses a ${windows_bits}-bit nmclib.dll: put the controller maker's library beside kestravo-example.exe, in the folder bin of the installation folder, or install it as its maker says, on PATH.\\r\\n\\r\\n")
 string(APPEND finish "To try the panel without hardware, start \"${KESTRAVO_DISPLAY_NAME} (simulated controller)\" from the Start menu.")
 string(REPLACE "\"" "$\\\"" welcome "${welcome}")
 string(REPLACE "\"" "$\\\"" finish "${finish}")

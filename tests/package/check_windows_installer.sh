@@ -45,11 +45,13 @@ unset QT_QPA_PLATFORM
 # .NET and HTML engines.
 export WINEPREFIX=$build/installer-test-prefix WINEDEBUG=-all \
     WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree,mshtml="
-rm -rf "$WINEPREFIX"
 wineserver --kill 2>/dev/null || true
-wine wineboot --init >"$work/wineboot.log" 2>&1 || fail "wineboot: $(cat "$work/wineboot.log")"
+rm -rf "$WINEPREFIX"
+mkdir -p "$WINEPREFIX"
+# One Wine server for all the steps, which would otherwise start and stop one per program.
 wineserver --persistent
 trap 'wineserver --kill 2>/dev/null || true; cleanup' EXIT
+wine wineboot --init >"$work/wineboot.log" 2>&1 || fail "wineboot: $(cat "$work/wineboot.log")"
 
 drive_c=$WINEPREFIX/drive_c
 install_dir="$drive_c/$program_files/Kestravo Example"
@@ -170,27 +172,32 @@ start_link() {
     start_panel "$@" wine "$(link_target "$link")"
 }
 
-# The readout's area on the screen, as import's geometry WIDTHxHEIGHT+X+Y.
-readout_geometry() {
+# The pixels of a control of the layout table (NAME INDEX) on the screen, raw, as import gives them.
+control_pixels() {
     local x y w h left top width height
     read -r x y w h < <(client_area "$panel")
-    read -r left top width height <<<"${twips[PositionLbl -1]}"
-    printf '%dx%d+%d+%d' $((width * w / client_twips_w)) $((height * h / client_twips_h)) \
-        $((x + left * w / client_twips_w)) $((y + top * h / client_twips_h))
+    read -r left top width height <<<"${twips[$1]}"
+    import -window root -crop "$((width * w / client_twips_w))x$((height * h / client_twips_h))+$((x + left * w / client_twips_w))+$((y + top * h / client_twips_h))" \
+        +repage "rgb:$2" 2>/dev/null
 }
-readout_shot() { import -window root -crop "$(readout_geometry)" +repage "$1" 2>/dev/null; }
-readout_changed() { readout_shot "$work/readout-now.png" && ! cmp -s "$work/readout-before.png" "$work/readout-now.png"; }
+looks_changed() { control_pixels "$1" "$work/now.rgb" && ! cmp -s "$work/before.rgb" "$work/now.rgb"; }
+# Presses a button, then waits until another control shows that the step was accepted: the next
+# step's button becomes usable (and takes the focus), or the readout shows a position. A step that
+# fails shows a message box instead.
+press_and_see() {
+    control_pixels "$2" "$work/before.rgb"
+    click_control "$1"
+    wait_for "$1 to be accepted ($2 to change)" looks_changed "$2"
+    ! has_window KestravoExample || fail "$1 showed a message box"
+}
 
 start_link "Kestravo Example (simulated controller)"
 click_control Com1
 click_control Brush
-click_control Init
-click_control Gains
-click_control Enable
-readout_shot "$work/readout-before.png"
-click_control ReadPosition
-wait_for "Read Position to show the simulated position" readout_changed
-has_window KestravoExample && fail "the simulated panel showed a message box during start-up"
+press_and_see Init "SetMotorGainsBtn -1"
+press_and_see Gains "EnableServoBtn -1"
+press_and_see Enable "Move2000Btn -1"
+press_and_see ReadPosition "PositionLbl -1"
 click_control Exit
 wait_for_panel_exit_without_box "the simulated panel showed a message box"
 [[ $status -eq 0 ]] || fail "the simulated panel ended with status $status after Exit"
@@ -221,7 +228,7 @@ else
 fi
 upgrade_name=kestravo-example-$upgrade_version-win$bits
 (cd "$build" && cpack -G NSIS -B "$work/upgrade" -D CPACK_PACKAGE_VERSION="$upgrade_version" \
-    -D CPACK_PACKAGE_FILE_NAME="$upgrade_name") >"$work/cpack.log" 2>&1 ||
+    -D CPACK_PACKAGE_FILE_NAME="$upgrade_name" -D CPACK_NSIS_COMPRESSOR=zlib) >"$work/cpack.log" 2>&1 ||
     fail "packing version $upgrade_version failed: $(cat "$work/cpack.log")"
 wine "$work/upgrade/$upgrade_name.exe" /S || fail "the silent upgrade failed with status $?"
 [[ $(uninstall_entries) -eq 1 ]] || fail "after the upgrade, $(uninstall_entries) uninstall entries carry the panel's name"
