@@ -84,19 +84,40 @@ function(kestravo_install_windows_runtime)
         OUTPUT_VARIABLE kernel32_import OUTPUT_STRIP_TRAILING_WHITESPACE)
     get_filename_component(system_import_dir ${kernel32_import} DIRECTORY)
     if(CMAKE_CROSSCOMPILING)
-        string(REGEX REPLACE "gcc(-posix)?$" "objdump" objdump ${CMAKE_C_COMPILER})
         set(tool_settings "
             set(CMAKE_GET_RUNTIME_DEPENDENCIES_PLATFORM windows+pe)
             set(CMAKE_GET_RUNTIME_DEPENDENCIES_TOOL objdump)
-            set(CMAKE_GET_RUNTIME_DEPENDENCIES_COMMAND ${objdump})")
+            set(CMAKE_GET_RUNTIME_DEPENDENCIES_COMMAND ${CMAKE_OBJDUMP})")
+    endif()
+
+    # The resolver takes the imported names in lower case, as Windows compares them; on a build
+    # machine whose file names have case, it searches a folder of lower-case links to the DLLs of
+    # those folders instead, and each DLL found is installed under its own name.
+    set(resolver_dirs ${search_dirs})
+    if(CMAKE_HOST_UNIX)
+        set(resolver_dirs ${PROJECT_BINARY_DIR}/windows/dll-names)
     endif()
 
     install(CODE "
         ${tool_settings}
+        if(CMAKE_HOST_UNIX)
+            file(REMOVE_RECURSE \"${resolver_dirs}\")
+            file(MAKE_DIRECTORY \"${resolver_dirs}\")
+            foreach(dir ${search_dirs})
+                file(GLOB dlls \"\${dir}/*.dll\")
+                foreach(dll IN LISTS dlls)
+                    get_filename_component(name \${dll} NAME)
+                    string(TOLOWER \${name} name)
+                    if(NOT EXISTS \"${resolver_dirs}/\${name}\")
+                        file(CREATE_LINK \${dll} \"${resolver_dirs}/\${name}\" SYMBOLIC)
+                    endif()
+                endforeach()
+            endforeach()
+        endif()
         file(GET_RUNTIME_DEPENDENCIES
             EXECUTABLES ${installed_programs}
             MODULES ${installed_plugins}
-            DIRECTORIES ${search_dirs}
+            DIRECTORIES ${resolver_dirs}
             RESOLVED_DEPENDENCIES_VAR resolved
             UNRESOLVED_DEPENDENCIES_VAR unresolved
             PRE_EXCLUDE_REGEXES [[^api-ms-]] [[^ext-ms-]]
@@ -105,10 +126,22 @@ function(kestravo_install_windows_runtime)
             string(TOLOWER \${dll} name)
             string(REGEX REPLACE [[\\.dll$]] \"\" name \${name})
             if(NOT EXISTS \"${system_import_dir}/lib\${name}.a\")
-                message(FATAL_ERROR \"\${dll} is needed but is neither in \\\"${search_dirs}\\\" nor one of Windows' own DLLs\")
+                message(FATAL_ERROR \"\${dll} is needed but is neither in ${search_dirs} nor one of Windows' own DLLs\")
             endif()
         endforeach()
+        set(files)
+        foreach(dll IN LISTS resolved)
+            file(REAL_PATH \${dll} file)
+            list(APPEND files \${file})
+        endforeach()
         file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\"
-            TYPE SHARED_LIBRARY FOLLOW_SYMLINK_CHAIN FILES \${resolved})
+            TYPE SHARED_LIBRARY FILES \${files})
+        if(CMAKE_INSTALL_DO_STRIP)
+            foreach(file IN LISTS files)
+                get_filename_component(name \${file} NAME)
+                execute_process(COMMAND ${CMAKE_STRIP}
+                    \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/\${name}\")
+            endforeach()
+        endif()
         ")
 endfunction()

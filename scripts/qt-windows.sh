@@ -104,7 +104,11 @@ options=(
     # Only Core, Gui and Widgets.
     -DFEATURE_sql=OFF -DFEATURE_network=OFF -DFEATURE_dbus=OFF -DFEATURE_printsupport=OFF
     -DFEATURE_concurrent=OFF -DFEATURE_xml=OFF -DFEATURE_testlib=OFF -DFEATURE_vulkan=OFF
-    -DFEATURE_jpeg=OFF
+    # Nor what the panel does not use: JPEG and GIF images, Windows icon files (the program's icon
+    # is a resource of its own), FreeType (Windows draws with its own font engine), Direct2D and
+    # its platform plug-in, and OpenGL in widgets.
+    -DFEATURE_jpeg=OFF -DFEATURE_gif=OFF -DFEATURE_ico=OFF -DFEATURE_freetype=OFF
+    -DFEATURE_direct2d=OFF -DFEATURE_directwrite3=OFF -DFEATURE_openglwidgets=OFF
     # Debian's source has no wintab, which tablet events need. OpenGL stays on: the platform
     # plug-in does not compile without it.
     -DFEATURE_tabletevent=OFF

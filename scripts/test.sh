@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs everything headless: the whole test suite, the unit
-# and window tests again under AddressSanitizer and UndefinedBehaviorSanitizer, the toolkit-free
-# parts cross-built for 64-bit and 32-bit Windows and run under Wine, the Debian package checked by
-# Debian's own tools and run unpacked, the Windows installers installed, run, upgraded and removed
-# under Wine, a bounded fuzz run of the number reader, and clang-tidy.
+# and window tests again under AddressSanitizer and UndefinedBehaviorSanitizer, the panel
+# cross-built for 64-bit and 32-bit Windows (with a Qt for Windows built from Debian's source on
+# the first run) and run under Wine, the Debian package checked by Debian's own tools and run
+# unpacked, the Windows installers installed, run, upgraded and removed under Wine, a bounded fuzz
+# run of the number reader, and clang-tidy.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -19,9 +20,12 @@ cmake --preset asan >/dev/null
 cmake --build --preset asan
 ctest --preset asan
 
+declare -A qt_architecture=([windows-x64]=x86_64 [windows-x86]=i686)
 for preset in windows-x64 windows-x86; do
+    echo "== Qt for Windows (${qt_architecture[$preset]}), built once and then reused"
+    qt_prefix=$(scripts/qt-windows.sh "${qt_architecture[$preset]}" | tail -n 1)
     echo "== $preset (under Wine)"
-    cmake --preset "$preset" >/dev/null
+    cmake --preset "$preset" -DKESTRAVO_QT_WINDOWS_PREFIX="$qt_prefix" >/dev/null
     cmake --build --preset "$preset"
     ctest --preset "$preset"
 done

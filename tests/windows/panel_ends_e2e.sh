@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# The ends of the installed Windows panel under Wine, each followed by exactly one NmcShutdown:
+# Exit, the title bar's close and the end of the Windows session. On the way, the messages for a
+# wrong module type and a Ph value out of range are read back from their boxes.
+#
+#   panel_ends_e2e.sh PREFIX RECORDING_DLL
+set -euo pipefail
+
+prefix=$(realpath "$1")
+recording_dll=$(realpath "$2")
+
+source "$(dirname "$0")/wine_session.sh"
+
+programs=$work/programs
+cp -r "$prefix/bin" "$programs"
+cp "$recording_dll" "$programs/nmclib.dll"
+panel_program=$programs/kestravo-example.exe
+
+startup_calls=("NmcInit COM1: 19200" "NmcGetModType 1")
+
+case="Exit after a Ph value out of range"
+start_windows_panel "$panel_program"
+click_control Com1
+click_control SsDrive
+click_control Init
+wait_lines 2
+click_control Gains
+wait_lines 3
+type_into Adv 5
+type_into Ph 10
+click_control Enable
+expect_message 'Can'\''t enable the servo.  The "Ph" value is out of range (0 - 9).'
+click_control Exit
+wait_for_panel_exit_without_box "$case: a message box appeared"
+expect_status 0
+expect_calls "${startup_calls[@]}" "ServoSetGain 1 100 1000 0 0 255 0 2000 1 120" \
+    "ServoStopMotor 1 1" NmcShutdown
+echo "windows e2e: $case shuts the network down once"
+
+case="the title bar's close after a wrong module type"
+start_windows_panel NMCLIB_MODULE_TYPE=1 "$panel_program"
+click_control Com1
+click_control Brush
+click_control Init
+expect_message "Can not continue.  Module 1 is not a KESTRAVO board."
+close_from_title_bar
+wait_for_panel_exit_without_box "$case: a message box appeared"
+expect_status 0
+expect_calls "${startup_calls[@]}" NmcShutdown
+echo "windows e2e: $case shuts the network down once"
+
+# Last: the session's end also ends Wine's own programs.
+case="the end of the Windows session"
+start_windows_panel "$panel_program"
+click_control Com1
+click_control Brush
+click_control Init
+wait_lines 2
+wineboot --end-session >"$work/wineboot.log" 2>&1 || fail "$case: wineboot failed: $(cat "$work/wineboot.log")"
+wait_for_panel_exit_without_box "$case: a message box appeared"
+expect_status 0
+expect_calls "${startup_calls[@]}" NmcShutdown
+echo "windows e2e: $case shuts the network down once before the program ends"

@@ -1,0 +1,79 @@
+# Shared by the tests that drive the installed Windows panel under Wine: the private X session of
+# x11_session.sh, one Wine server for the prefix in WINEPREFIX that lasts as long as the session,
+# and the operator's view of a message box through the clipboard. Source it.
+
+source "$(dirname "${BASH_SOURCE[0]}")/../e2e/x11_session.sh"
+
+for tool in wine wineserver xclip; do
+    command -v "$tool" >/dev/null || fail "needs '$tool', which is not installed (scripts/install-deps.sh installs it)"
+done
+[[ -d ${WINEPREFIX:-} ]] || fail "WINEPREFIX does not name a Wine prefix"
+export WINEDEBUG=${WINEDEBUG:--all}
+# The Windows toolkit has a platform of its own; the X session's choice is for Linux programs.
+unset QT_QPA_PLATFORM
+
+# Wine's services, and its desktop on this session's display, start with the first program and
+# end with the server, before the X server goes.
+wineserver --kill 2>/dev/null || true
+wineserver --persistent
+trap 'wineserver --kill 2>/dev/null || true; cleanup' EXIT
+
+# A path of this machine as a Windows program sees it: on drive Z:.
+windows_path() { local path=${1//\//\\}; printf 'Z:%s' "$path"; }
+
+record=$work/calls.txt
+has_lines() { [[ -f $record ]] && (($(wc -l <"$record") >= $1)); }
+wait_lines() { wait_for "$1 recorded calls" has_lines "$1"; }
+
+# Starts a Windows program of the panel with a fresh record of its library calls; extra settings
+# for env (NAME=VALUE, -u NAME) first, the program last.
+start_windows_panel() {
+    rm -f "$record"
+    : >"$work/panel.log"
+    start_panel "${@:1:$#-1}" NMCLIB_RECORD="$(windows_path "$record")" wine "${@: -1}"
+}
+
+# The recording library writes its lines the Windows way, ending in CR LF.
+expect_calls() {
+    printf '%s\n' "$@" >"$work/expected.txt"
+    diff -u "$work/expected.txt" <(tr -d '\r' <"$record") >&2 ||
+        fail "$case: the recorded calls differ from the expected ones (- expected, + recorded)"
+}
+
+expect_status() {
+    [[ $status -eq $1 ]] || fail "$case: the panel ended with status $status, not $1"
+}
+
+clipboard() { xclip -o -selection clipboard 2>/dev/null | tr -d '\r'; }
+
+# Copies the open message box with Ctrl+C, as a Windows message box allows; Wine hands the
+# clipboard to X. Sets $message to what was copied: the title, the text and the buttons, each
+# followed by a line of dashes.
+copy_message() {
+    wait_for "a message box" has_window KestravoExample
+    local box
+    box=$(visible_window KestravoExample)
+    printf 'nothing copied' | xclip -selection clipboard
+    for _ in $(seq 10); do
+        timeout 5 xdotool windowactivate --sync "$box" >/dev/null 2>&1 || true
+        xdotool key ctrl+c
+        for _ in $(seq 50); do
+            message=$(clipboard)
+            [[ $message == 'nothing copied' ]] || return 0
+            sleep 0.02
+        done
+    done
+    fail "$case: Ctrl+C in the message box copied nothing"
+}
+
+# Checks that the open message box says exactly TEXT under the title "KestravoExample" with one
+# OK button, then closes it with Enter.
+expect_message() {
+    local dashes=---------------------------
+    copy_message
+    local expected
+    expected=$(printf '%s\n' "$dashes" KestravoExample "$dashes" "$1" "$dashes" "OK   " "$dashes")
+    [[ $message == "$expected" ]] ||
+        fail "$case: the message box differs; expected:"$'\n'"$expected"$'\n'"shown:"$'\n'"$message"
+    answer_message enter
+}
