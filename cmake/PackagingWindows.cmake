@@ -167,7 +167,7 @@ set(CPACK_NSIS_MANIFEST_DPI_AWARE ON)
 set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
 # The programs' icon, which the build makes (WindowsDeployment.cmake), for the installer and the
 # uninstaller too.
-set(CPACK_NSIS_MUI_ICON ${PROJECT_BINARY_DIR}/windows/kestravo-example.ico)
+set(CPACK_NSIS_MUI_ICON ${KESTRAVO_WINDOWS_ICON})
 set(CPACK_NSIS_MUI_UNIICON ${CPACK_NSIS_MUI_ICON})
 
 # Which controller library this build loads, on the welcome page, and where it goes, on the

@@ -21,7 +21,7 @@ for arch in x86_64 i686; do
     qt=$(scripts/qt-windows.sh "$arch" | tail -n 1)
     build=build-package-win$bits
     rm -rf "$build/_CPack_Packages" "$build"/kestravo-example-*.exe
-    cmake --preset "$preset" -DCMAKE_FIND_ROOT_PATH="$qt" >&2
+    cmake --preset "$preset" -DKESTRAVO_QT_WINDOWS_PREFIX="$qt" >&2
     cmake --build --preset "$preset" >&2
     (cd "$build" && cpack -G NSIS) >&2
     installer=$(ls "$build"/kestravo-example-*-win$bits.exe)
