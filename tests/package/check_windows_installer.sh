@@ -239,6 +239,20 @@ wine "$work/upgrade/$upgrade_name.exe" /S || fail "the silent upgrade failed wit
 cmp -s "$recording_dll" "$install_dir/bin/nmclib.dll" || fail "the upgrade changed or removed the operator's nmclib.dll"
 echo "installer ($bits-bit): $upgrade_version over $version leaves one uninstall entry, $upgrade_version, and the operator's nmclib.dll"
 
+# An installation in a folder of the operator's choice, then the upgrade: the older version goes,
+# its folder with it (its uninstaller, run in place, cannot remove itself), and the new one goes
+# into the default folder. (The installer takes /D= only without quotes, which Wine adds to an
+# argument with blanks: the folder has none.)
+elsewhere=$drive_c/KestravoElsewhere
+wine "$installer" /S '/D=C:\KestravoElsewhere' || fail "the install into another folder failed"
+[[ -f $elsewhere/bin/kestravo-example.exe && $(uninstall_entries) -eq 1 ]] ||
+    fail "the install into another folder did not replace the installation in $windows_install_dir"
+wine "$work/upgrade/$upgrade_name.exe" /S || fail "the upgrade of the installation in another folder failed"
+[[ ! -e $elsewhere ]] || fail "the upgrade left behind: $(cd "$elsewhere" && find .)"
+[[ $(uninstall_entries) -eq 1 && $(uninstall_value DisplayVersion) == "$upgrade_version" ]] ||
+    fail "the upgrade from another folder left $(uninstall_entries) uninstall entries, version $(uninstall_value DisplayVersion)"
+echo "installer ($bits-bit): an upgrade of an installation in another folder removes that folder whole"
+
 # --- 5. The silent uninstall -------------------------------------------------------------------------
 
 # The uninstaller runs from a copy in the temporary folder and returns at once: wait for it to end.
