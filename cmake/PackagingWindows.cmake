@@ -112,27 +112,9 @@ string(REPLACE "\r\n" "\n" third_party "${third_party}")
 set(license_page ${CMAKE_CURRENT_BINARY_DIR}/installer-license.txt)
 file(WRITE ${license_page} "${own_license}\n\n${third_party}")
 
-# --- The installer ------------------------------------------------------------------------------
+# --- The installer script -----------------------------------------------------------------------
 
-set(CPACK_GENERATOR NSIS)
-set(CPACK_VERBATIM_VARIABLES ON)
-set(CPACK_PACKAGE_NAME kestravo-example)
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_VENDOR ${KESTRAVO_VENDOR})
-set(CPACK_SYSTEM_NAME win${windows_bits})
-set(CPACK_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${CPACK_PACKAGE_VERSION}-${CPACK_SYSTEM_NAME})
-set(CPACK_PACKAGE_INSTALL_DIRECTORY ${KESTRAVO_DISPLAY_NAME})
-# The uninstall key's name: the same for every version, so that an upgrade keeps one entry.
-set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY ${KESTRAVO_DISPLAY_NAME})
-set(CPACK_RESOURCE_FILE_LICENSE ${license_page})
-set(CPACK_STRIP_FILES ON)
-# The two Start-menu entries, to the programs in bin\, each with the program's own icon.
-set(CPACK_PACKAGE_EXECUTABLES
-    kestravo-example "${KESTRAVO_DISPLAY_NAME}"
-    kestravo-example-simulated "${KESTRAVO_DISPLAY_NAME} (simulated controller)")
-
-set(CPACK_NSIS_INSTALL_ROOT ${install_root})
-# CMake's installer script, with the target chosen on its first line: what makensis compiles
+# CPack's installer script, with the target chosen on its first line: what makensis compiles
 # before the target is set (the install folder among it) would be coded for the default one.
 set(nsis_template ${CMAKE_ROOT}/Modules/Internal/CPack/NSIS.template.in)
 if(NOT EXISTS ${nsis_template})
@@ -157,6 +139,27 @@ string(REPLACE "${run_old_uninstaller}" "${run_old_uninstaller}
 " template_text "${template_text}")
 file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/nsis/NSIS.template.in "${bom}Target ${nsis_target}\n${template_text}")
 set(CPACK_MODULE_PATH ${CMAKE_CURRENT_BINARY_DIR}/nsis ${CMAKE_MODULE_PATH})
+
+# --- The installer ------------------------------------------------------------------------------
+
+set(CPACK_GENERATOR NSIS)
+set(CPACK_VERBATIM_VARIABLES ON)
+set(CPACK_PACKAGE_NAME kestravo-example)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR ${KESTRAVO_VENDOR})
+set(CPACK_SYSTEM_NAME win${windows_bits})
+set(CPACK_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${CPACK_PACKAGE_VERSION}-${CPACK_SYSTEM_NAME})
+set(CPACK_PACKAGE_INSTALL_DIRECTORY ${KESTRAVO_DISPLAY_NAME})
+# The uninstall key's name: the same for every version, so that an upgrade keeps one entry.
+set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY ${KESTRAVO_DISPLAY_NAME})
+set(CPACK_RESOURCE_FILE_LICENSE ${license_page})
+set(CPACK_STRIP_FILES ON)
+# The two Start-menu entries, to the programs in bin\, each with the program's own icon.
+set(CPACK_PACKAGE_EXECUTABLES
+    kestravo-example "${KESTRAVO_DISPLAY_NAME}"
+    kestravo-example-simulated "${KESTRAVO_DISPLAY_NAME} (simulated controller)")
+
+set(CPACK_NSIS_INSTALL_ROOT ${install_root})
 set(CPACK_NSIS_PACKAGE_NAME ${KESTRAVO_DISPLAY_NAME})
 set(CPACK_NSIS_DISPLAY_NAME ${KESTRAVO_DISPLAY_NAME})
 set(CPACK_NSIS_INSTALLED_ICON_NAME "bin\\kestravo-example.exe")
