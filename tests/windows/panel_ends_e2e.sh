@@ -49,15 +49,37 @@ expect_status 0
 expect_calls "${startup_calls[@]}" NmcShutdown
 echo "windows e2e: $case shuts the network down once"
 
-# Last: the session's end also ends Wine's own programs.
-case="the end of the Windows session"
+# The end of the Windows session: wineboot sends the session's end to every window and then, as
+# Windows does, ends the processes that are still running. The network must have been shut down
+# by then: while the notice is handled, once, whether or not the library had been used, and also
+# with a message box open.
+end_session() {
+    wineboot --end-session --kill >"$work/wineboot.log" 2>&1 ||
+        fail "$case: wineboot failed: $(cat "$work/wineboot.log")"
+    wait_for_panel_exit_without_box "$case: a message box appeared"
+    expect_status 0
+}
+
+case="the end of the Windows session before any press"
+start_windows_panel "$panel_program"
+end_session
+expect_calls NmcShutdown
+
+case="the end of the Windows session after start-up"
 start_windows_panel "$panel_program"
 click_control Com1
 click_control Brush
 click_control Init
 wait_lines 2
-wineboot --end-session >"$work/wineboot.log" 2>&1 || fail "$case: wineboot failed: $(cat "$work/wineboot.log")"
-wait_for_panel_exit_without_box "$case: a message box appeared"
-expect_status 0
+end_session
 expect_calls "${startup_calls[@]}" NmcShutdown
-echo "windows e2e: $case shuts the network down once before the program ends"
+
+case="the end of the Windows session with a message box open"
+start_windows_panel NMCLIB_MODULE_TYPE=1 "$panel_program"
+click_control Com1
+click_control Brush
+click_control Init
+wait_for "the message box" has_window KestravoExample
+end_session
+expect_calls "${startup_calls[@]}" NmcShutdown
+echo "windows e2e: the end of the Windows session shuts the network down once before the program ends"
