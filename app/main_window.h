@@ -41,7 +41,8 @@ public:
     // then closes the window. Failures from here on go to standard error, not to a message box.
     void endBySignal();
     // Unloads the window at once, without showing anything, for a program that is ending because
-    // its display is gone. Does nothing if the window was already unloaded.
+    // its display is gone or the desktop session ends. Does nothing if the window was already
+    // unloaded.
     void endWithoutDisplay() noexcept;
     bool isUnloaded() const noexcept { return m_unloaded; }
 

@@ -3,11 +3,12 @@
 # Exit, the title bar's close and the end of the Windows session. On the way, the messages for a
 # wrong module type and a Ph value out of range are read back from their boxes.
 #
-#   panel_ends_e2e.sh PREFIX RECORDING_DLL
+#   panel_ends_e2e.sh PREFIX RECORDING_DLL PARTIAL_LIBRARY_DIR
 set -euo pipefail
 
 prefix=$(realpath "$1")
 recording_dll=$(realpath "$2")
+partial_dir=$(realpath "$3")
 
 source "$(dirname "$0")/wine_session.sh"
 
@@ -53,10 +54,18 @@ echo "windows e2e: $case shuts the network down once"
 # Windows does, ends the processes that are still running. The network must have been shut down
 # by then: while the notice is handled, once, whether or not the library had been used, and also
 # with a message box open.
+# With "box-open", a message box is open already.
 end_session() {
-    wineboot --end-session --kill >"$work/wineboot.log" 2>&1 ||
-        fail "$case: wineboot failed: $(cat "$work/wineboot.log")"
-    wait_for_panel_exit_without_box "$case: a message box appeared"
+    wineboot --end-session --kill >"$work/wineboot.log" 2>&1 &
+    local wineboot=$!
+    pids+=("$wineboot")
+    if [[ ${1:-} == box-open ]]; then
+        wait_for_panel_exit
+    else
+        wait_for_panel_exit_without_box "$case: a message box appeared while the session ended"
+    fi
+    wait_for "wineboot to end" exited "$wineboot"
+    wait "$wineboot" || fail "$case: wineboot failed: $(cat "$work/wineboot.log")"
     expect_status 0
 }
 
@@ -80,6 +89,19 @@ click_control Com1
 click_control Brush
 click_control Init
 wait_for "the message box" has_window KestravoExample
-end_session
+end_session box-open
 expect_calls "${startup_calls[@]}" NmcShutdown
 echo "windows e2e: the end of the Windows session shuts the network down once before the program ends"
+
+# Nobody is asked anything while the session ends: a library that cannot be bound then is not
+# reported in a message box, which would hold up the session's end until Windows ends the program.
+case="the end of the Windows session with a library without NmcShutdown"
+cp "$partial_dir/nmclib_without_NmcShutdown.dll" "$programs/nmclib.dll"
+start_windows_panel "$panel_program"
+click_control Com1
+click_control Brush
+click_control Init
+wait_lines 2
+end_session
+expect_calls "${startup_calls[@]}"
+echo "windows e2e: $case shows nothing"
