@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing the panel need, skipping those
 # already installed. Uses sudo when not run as root.
-#   scripts/install-deps.sh [run|test|bench|package|windows-qt]   (default: test, which includes
-#   the rest but bench)
+#   scripts/install-deps.sh [run|test|bench|package|windows-qt|package-windows]   (default:
+#   test, which includes the rest but bench)
 set -euo pipefail
 
 purpose=${1:-test}
@@ -22,15 +22,19 @@ windows_gui=(librsvg2-bin icoutils xclip)
 bench=(libbenchmark-dev xvfb xauth)
 # The Debian package and Debian's own checks of it.
 package=(dpkg-dev file lintian desktop-file-utils appstream man-db)
+# The Windows installers: NSIS, whose makensis CPack runs.
+windows_package=(nsis)
 
 case $purpose in
     run) wanted=("${build[@]}" "${run[@]}") ;;
     test) wanted=("${build[@]}" "${run[@]}" "${test[@]}" "${windows[@]}" "${windows_qt[@]}"
-        "${windows_gui[@]}" "${package[@]}") ;;
+        "${windows_gui[@]}" "${package[@]}" "${windows_package[@]}") ;;
     bench) wanted=("${build[@]}" "${run[@]}" "${test[@]}" "${bench[@]}") ;;
     package) wanted=("${build[@]}" "${package[@]}") ;;
     windows-qt) wanted=("${windows_qt[@]}") ;;
-    *) echo "usage: $0 [run|test|bench|package|windows-qt]" >&2; exit 2 ;;
+    package-windows) wanted=("${build[@]}" "${windows[@]}" "${windows_qt[@]}" "${windows_gui[@]}"
+        "${windows_package[@]}") ;;
+    *) echo "usage: $0 [run|test|bench|package|windows-qt|package-windows]" >&2; exit 2 ;;
 esac
 
 as_root=()

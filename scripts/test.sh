@@ -3,7 +3,8 @@
 # and window tests again under AddressSanitizer and UndefinedBehaviorSanitizer, the panel
 # cross-built for 64-bit and 32-bit Windows (with a Qt for Windows built from Debian's source on
 # the first run) and run under Wine, the Debian package checked by Debian's own tools and run
-# unpacked, a bounded fuzz run of the number reader, and clang-tidy.
+# unpacked, the Windows installers installed, run, upgraded and removed under Wine, a bounded fuzz
+# run of the number reader, and clang-tidy.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -32,6 +33,13 @@ done
 echo "== Debian package"
 deb=$(scripts/package.sh | tail -n 1)
 tests/package/check_package.sh "$deb" build/bin/layout_targets
+
+echo "== Windows installers (under Wine)"
+installers=$(scripts/package-windows.sh | tail -n 2)
+tests/package/check_windows_installer.sh "$(sed -n 1p <<<"$installers")" \
+    build-win64/tests/recording/nmclib.dll build/bin/layout_targets
+tests/package/check_windows_installer.sh "$(sed -n 2p <<<"$installers")" \
+    build-win32/tests/recording/nmclib.dll build/bin/layout_targets
 
 echo "== fuzzing"
 scripts/fuzz.sh 30

@@ -1,0 +1,205 @@
+# The Windows installer, made by CPack's NSIS generator from the install tree: `cpack -G NSIS` in
+# a Windows build (scripts/package-windows.sh makes both). One installer per architecture, each a
+# per-machine install into Program Files (the 32-bit one, on 64-bit Windows, into
+# Program Files (x86)), with a Start-menu folder, the licences of what it ships, and an uninstaller
+# registered under a key without the version, so that a newer installer replaces an older
+# installation in place.
+#
+# The licence texts of the third-party parts (Qt, the compiler's runtime, the mingw-w64 runtime)
+# are Debian's copyright files of the packages that they were built from, taken from the build
+# machine, which is a Debian system.
+set(KESTRAVO_DISPLAY_NAME "Kestravo Example")
+set(KESTRAVO_VENDOR "the Kestravo Example developers")
+
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(windows_bits 64)
+    set(other_bits 32)
+    set(debian_arch x86-64)
+    # A 64-bit installer, which runs only where the 64-bit panel can run, and sees the 64-bit
+    # Program Files folder and registry as its own.
+    set(nsis_target amd64-unicode)
+    set(install_root "$PROGRAMFILES64")
+else()
+    set(windows_bits 32)
+    set(other_bits 64)
+    set(debian_arch i686)
+    set(nsis_target x86-unicode)
+    set(install_root "$PROGRAMFILES")
+endif()
+
+# --- The licences -------------------------------------------------------------------------------
+
+set(licenses_dir ${CMAKE_CURRENT_BINARY_DIR}/licenses)
+file(MAKE_DIRECTORY ${licenses_dir})
+
+# Debian's copyright files of the packages whose code the installer carries, and the complete
+# texts of the licences that they refer to.
+set(qt_copyright /usr/share/doc/libqt6core6/copyright)
+set(gcc_copyright /usr/share/doc/gcc-mingw-w64-${debian_arch}-posix-runtime/copyright)
+set(mingw_copyright /usr/share/doc/mingw-w64-${debian_arch}-dev/copyright)
+set(common_licenses /usr/share/common-licenses)
+foreach(file ${qt_copyright} ${gcc_copyright} ${mingw_copyright} ${common_licenses}/LGPL-3
+        ${common_licenses}/GPL-3 ${common_licenses}/GPL-2)
+    if(NOT EXISTS ${file})
+        message(FATAL_ERROR "The Windows installer needs ${file}, the licence text of a Debian "
+            "package whose code it ships (scripts/install-deps.sh installs the packages).")
+    endif()
+endforeach()
+
+# The version of a Debian package, and of the source package that it was built from.
+function(debian_versions package out_version out_source)
+    execute_process(COMMAND dpkg-query -W "-f=\${Version}\n\${source:Package} \${source:Version}"
+            ${package}
+        OUTPUT_VARIABLE text OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE failed)
+    if(failed)
+        message(FATAL_ERROR "The Windows installer needs the Debian package ${package}")
+    endif()
+    string(REPLACE "\n" ";" text "${text}")
+    list(GET text 0 version)
+    list(GET text 1 source)
+    set(${out_version} ${version} PARENT_SCOPE)
+    set(${out_source} ${source} PARENT_SCOPE)
+endfunction()
+# Qt for Windows is built from the qt6-base source of the host's Qt tools, which are of exactly
+# that version.
+debian_versions(qt6-base-dev-tools QT_DEBIAN_VERSION QT_DEBIAN_SOURCE)
+debian_versions(gcc-mingw-w64-${debian_arch}-posix-runtime GCC_DEBIAN_VERSION GCC_DEBIAN_SOURCE)
+debian_versions(mingw-w64-${debian_arch}-dev MINGW_DEBIAN_VERSION MINGW_DEBIAN_SOURCE)
+
+# A paragraph "License: NAME" of a Debian copyright file, as an indented text: " ." as an empty
+# line.
+function(debian_license_paragraph file name out)
+    file(READ ${file} text)
+    string(REGEX MATCH "\nLicense: ${name}\n( [^\n]*\n)+" paragraph "${text}")
+    if(NOT paragraph)
+        message(FATAL_ERROR "${file} has no paragraph \"License: ${name}\"")
+    endif()
+    string(REGEX REPLACE "^\nLicense: ${name}\n" "" paragraph "${paragraph}")
+    string(REGEX REPLACE "(^|\n) \\.\n" "\\1\n" paragraph "${paragraph}")
+    string(REGEX REPLACE "(^|\n) " "\\1    " paragraph "${paragraph}")
+    set(${out} "${paragraph}" PARENT_SCOPE)
+endfunction()
+debian_license_paragraph(${qt_copyright} LGPL-3 QT_LGPL3_NOTICE)
+debian_license_paragraph(${qt_copyright} GPL-2 QT_GPL2_NOTICE)
+
+# The GCC Runtime Library Exception as the compiler's copyright file gives it.
+file(READ ${gcc_copyright} gcc_text)
+string(REGEX MATCH "GCC RUNTIME LIBRARY EXCEPTION\n.*requirements of the license of GCC\\.\n"
+    GCC_RUNTIME_EXCEPTION "${gcc_text}")
+if(NOT GCC_RUNTIME_EXCEPTION)
+    message(FATAL_ERROR "${gcc_copyright} does not hold the GCC Runtime Library Exception")
+endif()
+
+set(KESTRAVO_WINDOWS_BITS ${windows_bits})
+string(REPLACE "\n" "\r\n" crlf_line_end "\n")
+configure_file(${PROJECT_SOURCE_DIR}/data/windows/THIRD-PARTY.txt.in ${licenses_dir}/THIRD-PARTY.txt
+    @ONLY NEWLINE_STYLE CRLF)
+file(WRITE ${licenses_dir}/GCC-RUNTIME-LIBRARY-EXCEPTION.txt "${GCC_RUNTIME_EXCEPTION}")
+configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${licenses_dir}/LICENSE.txt COPYONLY)
+configure_file(${qt_copyright} ${licenses_dir}/Qt-copyright.txt COPYONLY)
+configure_file(${gcc_copyright} ${licenses_dir}/GCC-copyright.txt COPYONLY)
+configure_file(${mingw_copyright} ${licenses_dir}/mingw-w64-copyright.txt COPYONLY)
+foreach(license LGPL-3 GPL-3 GPL-2)
+    configure_file(${common_licenses}/${license} ${licenses_dir}/${license}.txt COPYONLY)
+endforeach()
+install(DIRECTORY ${licenses_dir}/ DESTINATION licenses)
+
+# The installer's licence page: the panel's own licence, then what the third-party parts are
+# under and where their source is.
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE own_license)
+file(READ ${licenses_dir}/THIRD-PARTY.txt third_party)
+string(REPLACE "\r\n" "\n" third_party "${third_party}")
+set(license_page ${CMAKE_CURRENT_BINARY_DIR}/installer-license.txt)
+file(WRITE ${license_page} "${own_license}\n\n${third_party}")
+
+# --- The installer script -----------------------------------------------------------------------
+
+# CPack's installer script, with the target chosen on its first line: what makensis compiles
+# before the target is set (the install folder among it) would be coded for the default one.
+set(nsis_template ${CMAKE_ROOT}/Modules/Internal/CPack/NSIS.template.in)
+if(NOT EXISTS ${nsis_template})
+    message(FATAL_ERROR "CPack's installer script is not where CMake ${CMAKE_VERSION} keeps it: ${nsis_template}")
+endif()
+file(READ ${nsis_template} template_text)
+# After the byte-order mark that makes makensis read the script as UTF-8.
+string(SUBSTRING "${template_text}" 0 3 bom)
+string(SUBSTRING "${template_text}" 3 -1 template_text)
+# The older installation's uninstaller runs in its folder, so it cannot remove itself: its file and
+# that folder (when empty) are removed after it.
+set(run_old_uninstaller "ExecWait '\"$0\" /S _?=$3' ;Do not copy the uninstaller to a temp file\n")
+string(FIND "${template_text}" "${run_old_uninstaller}" at)
+if(at EQUAL -1)
+    message(FATAL_ERROR "${nsis_template} does not run an older uninstaller as expected")
+endif()
+string(REPLACE "${run_old_uninstaller}" "${run_old_uninstaller}
+  IfErrors uninst_failed
+  Delete \"$3\\@CPACK_NSIS_UNINSTALL_NAME@.exe\"
+  RMDir \"$3\"
+  Goto inst
+" template_text "${template_text}")
+file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/nsis/NSIS.template.in "${bom}Target ${nsis_target}\n${template_text}")
+set(CPACK_MODULE_PATH ${CMAKE_CURRENT_BINARY_DIR}/nsis ${CMAKE_MODULE_PATH})
+
+# --- The installer ------------------------------------------------------------------------------
+
+set(CPACK_GENERATOR NSIS)
+set(CPACK_VERBATIM_VARIABLES ON)
+set(CPACK_PACKAGE_NAME kestravo-example)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR ${KESTRAVO_VENDOR})
+set(CPACK_SYSTEM_NAME win${windows_bits})
+set(CPACK_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${CPACK_PACKAGE_VERSION}-${CPACK_SYSTEM_NAME})
+set(CPACK_PACKAGE_INSTALL_DIRECTORY ${KESTRAVO_DISPLAY_NAME})
+# The uninstall key's name: the same for every version, so that an upgrade keeps one entry.
+set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY ${KESTRAVO_DISPLAY_NAME})
+set(CPACK_RESOURCE_FILE_LICENSE ${license_page})
+set(CPACK_STRIP_FILES ON)
+# The two Start-menu entries, to the programs in bin\, each with the program's own icon.
+set(CPACK_PACKAGE_EXECUTABLES
+    kestravo-example "${KESTRAVO_DISPLAY_NAME}"
+    kestravo-example-simulated "${KESTRAVO_DISPLAY_NAME} (simulated controller)")
+
+set(CPACK_NSIS_INSTALL_ROOT ${install_root})
+set(CPACK_NSIS_PACKAGE_NAME ${KESTRAVO_DISPLAY_NAME})
+set(CPACK_NSIS_DISPLAY_NAME ${KESTRAVO_DISPLAY_NAME})
+set(CPACK_NSIS_INSTALLED_ICON_NAME "bin\\kestravo-example.exe")
+set(CPACK_NSIS_COMPRESSOR "/SOLID lzma")
+set(CPACK_NSIS_MANIFEST_DPI_AWARE ON)
+# An older installation is removed by its own uninstaller first (silently when this installer
+# runs silently), so that no file of the old version stays behind unknown to the new uninstaller.
+set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
+# The programs' icon, which the build makes (WindowsDeployment.cmake), for the installer and the
+# uninstaller too.
+set(CPACK_NSIS_MUI_ICON ${KESTRAVO_WINDOWS_ICON})
+set(CPACK_NSIS_MUI_UNIICON ${CPACK_NSIS_MUI_ICON})
+
+# Which controller library this build loads, on the welcome page, and where it goes, on the
+# finish page. \${VERSION} is the installer script's own definition of the version; the pages
+# take \r\n for a line end.
+set(welcome "Setup will install ${KESTRAVO_DISPLAY_NAME} \${VERSION}, the ${windows_bits}-bit build, for all users of this computer.\\r\\n\\r\\n")
+string(APPEND welcome "This build loads a ${windows_bits}-bit controller library (nmclib.dll).")
+if(windows_bits EQUAL 32)
+    string(APPEND welcome " Classic controller libraries are 32-bit; this build runs on 32-bit and on 64-bit Windows.")
+endif()
+string(APPEND welcome " For a ${other_bits}-bit nmclib.dll, install kestravo-example-\${VERSION}-win${other_bits}.exe instead.\\r\\n\\r\\n$_CLICK")
+set(finish "${KESTRAVO_DISPLAY_NAME} is installed. It uses a ${windows_bits}-bit nmclib.dll: put the controller maker's library beside kestravo-example.exe, in the folder bin of the installation folder, or install it as its maker says, on PATH.\\r\\n\\r\\n")
+string(APPEND finish "To try the panel without hardware, start \"${KESTRAVO_DISPLAY_NAME} (simulated controller)\" from the Start menu.")
+string(REPLACE "\"" "$\\\"" welcome "${welcome}")
+string(REPLACE "\"" "$\\\"" finish "${finish}")
+set(CPACK_NSIS_DEFINES "
+  !define MUI_STARTMENUPAGE_DEFAULTFOLDER \"${KESTRAVO_DISPLAY_NAME}\"
+  !define MUI_WELCOMEPAGE_TEXT \"${welcome}\"
+  !define MUI_FINISHPAGE_TEXT \"${finish}\"")
+
+set(uninstall_key "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\${CPACK_PACKAGE_INSTALL_REGISTRY_KEY}")
+# The installation folder in the uninstall entry; and no Uninstall link in the Start menu, whose
+# folder holds the two programs only (the panel is removed from Apps & features).
+set(CPACK_NSIS_EXTRA_INSTALL_COMMANDS "
+  WriteRegStr SHCTX \"${uninstall_key}\" \"InstallLocation\" \"$INSTDIR\"
+  Delete \"$SMPROGRAMS\\$STARTMENU_FOLDER\\Uninstall.lnk\"")
+# The installer keeps its Start-menu folder under Software\<vendor>\<key>; the uninstaller
+# removes that key, and the vendor's key too once it is empty.
+set(CPACK_NSIS_DELETE_ICONS_EXTRA "
+  DeleteRegKey /ifempty SHCTX \"Software\\${KESTRAVO_VENDOR}\"")
+
+include(CPack)

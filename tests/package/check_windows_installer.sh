@@ -1,0 +1,272 @@
+#!/usr/bin/env bash
+# Installs, runs, upgrades and removes the Windows installer silently under Wine, as an operator or
+# a deployment tool would, in one fresh Wine prefix of its own (a 64-bit Windows, where the 32-bit
+# installer goes to Program Files (x86)), with the panel shown in a private X server:
+#
+#   1. a silent install (/S): the files in Program Files, no nmclib.dll beside the panel, the
+#      licence texts of what it ships (naming the Qt that the build used), the Start-menu folder
+#      with exactly its two links to the installed programs, the uninstall entry;
+#   2. the simulated controller's Start-menu link: start-up, gains, enable and Read Position succeed
+#      against the simulator, and Exit ends the panel with status 0;
+#   3. the panel's Start-menu link, with a recording nmclib.dll put beside the program by the
+#      operator: the library receives NmcInit;
+#   4. an installer of the next patch version, packed from the same build, over the first: one
+#      uninstall entry, with the new version, and the operator's library untouched;
+#   5. a silent uninstall: no file, folder, link or registry key of the panel stays, except the
+#      operator's nmclib.dll, which the uninstaller leaves where the operator put it, unchanged.
+#
+#   check_windows_installer.sh INSTALLER RECORDING_NMCLIB_DLL LAYOUT_TARGETS
+#
+# INSTALLER is kestravo-example-VERSION-win64.exe or -win32.exe in the build folder that made it
+# (scripts/package-windows.sh); RECORDING_NMCLIB_DLL is the recording test library of the same
+# architecture.
+set -euo pipefail
+
+installer=$(realpath "$1")
+recording_dll=$(realpath "$2")
+export layout_targets=$(realpath "$3")
+build=$(dirname "$installer")
+name=$(basename "$installer" .exe)
+version=${name#kestravo-example-}
+version=${version%-win*}
+bits=${name##*-win}
+case $bits in
+    64) program_files="Program Files" other_program_files="Program Files (x86)" pe=PE32+ ;;
+    32) program_files="Program Files (x86)" other_program_files="Program Files" pe=PE32 ;;
+    *) echo "not a Windows installer's name: $name" >&2; exit 2 ;;
+esac
+
+source "$(dirname "$0")/../e2e/x11_session.sh"
+unset QT_QPA_PLATFORM
+
+# --- The Wine prefix ---------------------------------------------------------------------------------
+
+# No menu entries of the host for the links that the installer makes, and no prompts for Wine's
+# .NET and HTML engines.
+export WINEPREFIX=$build/installer-test-prefix WINEDEBUG=-all \
+    WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree,mshtml="
+wineserver --kill 2>/dev/null || true
+rm -rf "$WINEPREFIX"
+mkdir -p "$WINEPREFIX"
+# One Wine server for all the steps, which would otherwise start and stop one per program.
+wineserver --persistent
+trap 'wineserver --kill 2>/dev/null || true; cleanup' EXIT
+wine wineboot --init >"$work/wineboot.log" 2>&1 || fail "wineboot: $(cat "$work/wineboot.log")"
+
+drive_c=$WINEPREFIX/drive_c
+install_dir="$drive_c/$program_files/Kestravo Example"
+windows_install_dir="C:\\$program_files\\Kestravo Example"
+start_menu="$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs"
+uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall'
+# The panel's registry view: the 32-bit one for the 32-bit panel on 64-bit Windows.
+view=/reg:$bits
+
+windows_path() { local path=${1//\//\\}; printf 'Z:%s' "$path"; }
+
+# Every file and folder outside Windows' own and the temporary folders.
+snapshot() {
+    (cd "$drive_c" && find "Program Files" "Program Files (x86)" ProgramData users \
+        -path '*/Temp' -prune -o -print | sort)
+}
+# Every line of the machine's and the users' registry that mentions the panel. The Wine server
+# writes the registry into the prefix when it ends.
+registry_traces() {
+    wineserver --kill
+    wineserver --wait 2>/dev/null || true
+    grep -i kestravo "$WINEPREFIX"/*.reg || true
+}
+# One value of the uninstall entry in the panel's view, or nothing.
+uninstall_value() {
+    wine reg query "$uninstall_key\\Kestravo Example" /v "$1" $view 2>/dev/null | tr -d '\r' |
+        sed -n "s/^ *$1 *REG_SZ *//p"
+}
+# How many uninstall entries, in either view, carry the panel's name.
+uninstall_entries() {
+    local view count=0
+    for view in /reg:64 /reg:32; do
+        count=$((count + $(wine reg query "$uninstall_key" /s $view 2>/dev/null | tr -d '\r' |
+            grep -cE '^ *DisplayName *REG_SZ *Kestravo Example$' || true)))
+    done
+    echo "$count"
+}
+
+snapshot >"$work/before.txt"
+
+# --- 1. The silent install ---------------------------------------------------------------------------
+
+wine "$installer" /S || fail "the silent install failed with status $?"
+
+for file in bin/kestravo-example.exe bin/kestravo-example-simulated.exe bin/simulator/nmclib.dll \
+    bin/Qt6Core.dll bin/Qt6Gui.dll bin/Qt6Widgets.dll bin/platforms/qwindows.dll Uninstall.exe; do
+    [[ -f $install_dir/$file ]] || fail "the install lacks $windows_install_dir\\${file//\//\\}"
+done
+[[ ! -e $install_dir/bin/nmclib.dll ]] || fail "the installer put an nmclib.dll beside the panel"
+for program in kestravo-example kestravo-example-simulated; do
+    file -b "$install_dir/bin/$program.exe" | grep -q "^$pe " ||
+        fail "$program.exe is not a $bits-bit program: $(file -b "$install_dir/bin/$program.exe")"
+done
+[[ ! -e "$drive_c/$other_program_files/Kestravo Example" ]] ||
+    fail "the $bits-bit installer also wrote into $other_program_files"
+
+# The licences: ours, Qt's notices and the licence texts they name, the GCC runtime's exception.
+licenses=$install_dir/licenses
+declare -A license_text=(
+    [LICENSE.txt]='Permission is hereby granted, free of charge'
+    [Qt-copyright.txt]='License: LGPL-3 or GPL-2'
+    [LGPL-3.txt]='GNU LESSER GENERAL PUBLIC LICENSE'
+    [GPL-3.txt]='Version 3, 29 June 2007'
+    [GPL-2.txt]='Version 2, June 1991'
+    [GCC-RUNTIME-LIBRARY-EXCEPTION.txt]='GCC RUNTIME LIBRARY EXCEPTION'
+    [GCC-copyright.txt]='GCC Runtime Library Exception'
+    [mingw-w64-copyright.txt]='winpthreads'
+)
+for file in "${!license_text[@]}"; do
+    grep -qF "${license_text[$file]}" "$licenses/$file" 2>/dev/null ||
+        fail "the installed licences lack $file with \"${license_text[$file]}\""
+done
+# The third-party notice names the Debian source of exactly the Qt that the build used.
+qt_version=$(sed -n 's|^Qt6_DIR:PATH=.*/qt6-windows/\(.*\)-[^-/]*/lib/cmake/Qt6$|\1|p' "$build/CMakeCache.txt")
+[[ -n $qt_version ]] || fail "the build's Qt is not one of scripts/qt-windows.sh"
+grep -qF "qt6-base $qt_version" "$licenses/THIRD-PARTY.txt" ||
+    fail "THIRD-PARTY.txt does not name qt6-base $qt_version, which the DLLs were built from"
+grep -qF 'GCC Runtime Library Exception' "$licenses/THIRD-PARTY.txt" ||
+    fail "THIRD-PARTY.txt does not name the GCC Runtime Library Exception"
+echo "installer ($bits-bit): installs into $windows_install_dir, with the licences, no nmclib.dll beside the panel"
+
+# The Start-menu folder holds the two links, each to its program, and nothing else.
+menu="$start_menu/Kestravo Example"
+links=$(cd "$menu" 2>/dev/null && LC_ALL=C ls) || fail "the install made no Start-menu folder \"Kestravo Example\""
+expected_links=$(printf '%s\n' "Kestravo Example (simulated controller).lnk" "Kestravo Example.lnk")
+[[ $links == "$expected_links" ]] || fail "the Start-menu folder holds: $links"
+declare -A link_program=(["Kestravo Example"]=kestravo-example
+    ["Kestravo Example (simulated controller)"]=kestravo-example-simulated)
+# The program that a link starts: the local path of its link information, a string of its own.
+link_target() { strings -a "$menu/$1.lnk" | grep -m1 -E '^[A-Z]:\\.*\.exe$'; }
+for link in "${!link_program[@]}"; do
+    expected="$windows_install_dir\\bin\\${link_program[$link]}.exe"
+    [[ $(link_target "$link") == "$expected" ]] ||
+        fail "the link \"$link\" leads to \"$(link_target "$link")\", not to $expected"
+done
+
+[[ $(uninstall_value DisplayName) == "Kestravo Example" ]] || fail "the uninstall entry has no display name"
+[[ $(uninstall_value DisplayVersion) == "$version" ]] ||
+    fail "the uninstall entry's version is \"$(uninstall_value DisplayVersion)\", not $version"
+[[ $(uninstall_value Publisher) == "the Kestravo Example developers" ]] ||
+    fail "the uninstall entry's publisher is \"$(uninstall_value Publisher)\""
+[[ $(uninstall_value DisplayIcon) == "$windows_install_dir\\bin\\kestravo-example.exe" ]] ||
+    fail "the uninstall entry's icon is \"$(uninstall_value DisplayIcon)\""
+uninstaller=$(uninstall_value UninstallString)
+[[ $uninstaller == "\"$windows_install_dir\\Uninstall.exe\"" ]] ||
+    fail "the uninstall entry runs \"$uninstaller\""
+[[ $(uninstall_entries) -eq 1 ]] || fail "$(uninstall_entries) uninstall entries carry the panel's name"
+echo "installer ($bits-bit): two Start-menu links to the installed programs, one uninstall entry $version by the Kestravo Example developers"
+
+# --- 2. The simulated controller, from its Start-menu link ------------------------------------------
+
+# Starts the program of a Start-menu link, as a click on it does; extra NAME=VALUE settings first.
+# (Wine's "start /wait" with a link returns at once with status 0, so the link's program is started
+# directly, to see its exit status.)
+start_link() {
+    local link=$1; shift
+    : >"$work/panel.log"
+    start_panel "$@" wine "$(link_target "$link")"
+}
+
+# The pixels of a control of the layout table (NAME INDEX) on the screen, raw, as import gives them.
+control_pixels() {
+    local x y w h left top width height
+    read -r x y w h < <(client_area "$panel")
+    read -r left top width height <<<"${twips[$1]}"
+    import -window root -crop "$((width * w / client_twips_w))x$((height * h / client_twips_h))+$((x + left * w / client_twips_w))+$((y + top * h / client_twips_h))" \
+        +repage "rgb:$2" 2>/dev/null
+}
+looks_changed() { control_pixels "$1" "$work/now.rgb" && ! cmp -s "$work/before.rgb" "$work/now.rgb"; }
+# Presses a button, then waits until another control shows that the step was accepted: the next
+# step's button becomes usable (and takes the focus), or the readout shows a position. A step that
+# fails shows a message box instead.
+press_and_see() {
+    control_pixels "$2" "$work/before.rgb"
+    click_control "$1"
+    wait_for "$1 to be accepted ($2 to change)" looks_changed "$2"
+    ! has_window KestravoExample || fail "$1 showed a message box"
+}
+
+start_link "Kestravo Example (simulated controller)"
+click_control Com1
+click_control Brush
+press_and_see Init "SetMotorGainsBtn -1"
+press_and_see Gains "EnableServoBtn -1"
+press_and_see Enable "Move2000Btn -1"
+press_and_see ReadPosition "PositionLbl -1"
+click_control Exit
+wait_for_panel_exit_without_box "the simulated panel showed a message box"
+[[ $status -eq 0 ]] || fail "the simulated panel ended with status $status after Exit"
+echo "installer ($bits-bit): the simulated controller's link runs the sequence up to Read Position; Exit ends with status 0"
+
+# --- 3. The operator's library beside the panel ------------------------------------------------------
+
+cp "$recording_dll" "$install_dir/bin/nmclib.dll"
+record=$work/calls.txt
+start_link "Kestravo Example" NMCLIB_RECORD="$(windows_path "$record")"
+click_control Com1
+click_control Brush
+click_control Init
+wait_for "NmcInit at the library beside the panel" test -s "$record"
+click_control Exit
+wait_for_panel_exit_without_box "the panel showed a message box with the library beside it"
+[[ $(head -n 1 "$record" | tr -d '\r') == "NmcInit COM1: 19200" ]] ||
+    fail "the library beside the panel received: $(cat "$record")"
+[[ $status -eq 0 ]] || fail "the panel ended with status $status after Exit"
+echo "installer ($bits-bit): the panel's link uses the nmclib.dll beside the program"
+
+# --- 4. An upgrade to the next patch version ---------------------------------------------------------
+
+if [[ $version == *.*.* ]]; then
+    upgrade_version=${version%.*}.$((${version##*.} + 1))
+else
+    upgrade_version=$version.1
+fi
+upgrade_name=kestravo-example-$upgrade_version-win$bits
+(cd "$build" && cpack -G NSIS -B "$work/upgrade" -D CPACK_PACKAGE_VERSION="$upgrade_version" \
+    -D CPACK_PACKAGE_FILE_NAME="$upgrade_name" -D CPACK_NSIS_COMPRESSOR=zlib) >"$work/cpack.log" 2>&1 ||
+    fail "packing version $upgrade_version failed: $(cat "$work/cpack.log")"
+wine "$work/upgrade/$upgrade_name.exe" /S || fail "the silent upgrade failed with status $?"
+[[ $(uninstall_entries) -eq 1 ]] || fail "after the upgrade, $(uninstall_entries) uninstall entries carry the panel's name"
+[[ $(uninstall_value DisplayVersion) == "$upgrade_version" ]] ||
+    fail "after the upgrade the uninstall entry's version is \"$(uninstall_value DisplayVersion)\", not $upgrade_version"
+[[ -f $install_dir/bin/kestravo-example.exe && -f $install_dir/Uninstall.exe ]] ||
+    fail "the upgrade left no panel in $windows_install_dir"
+cmp -s "$recording_dll" "$install_dir/bin/nmclib.dll" || fail "the upgrade changed or removed the operator's nmclib.dll"
+echo "installer ($bits-bit): $upgrade_version over $version leaves one uninstall entry, $upgrade_version, and the operator's nmclib.dll"
+
+# An installation in a folder of the operator's choice, then the upgrade: the older version goes,
+# its folder with it (its uninstaller, run in place, cannot remove itself), and the new one goes
+# into the default folder. (The installer takes /D= only without quotes, which Wine adds to an
+# argument with blanks: the folder has none.)
+elsewhere=$drive_c/KestravoElsewhere
+wine "$installer" /S '/D=C:\KestravoElsewhere' || fail "the install into another folder failed"
+[[ -f $elsewhere/bin/kestravo-example.exe && $(uninstall_entries) -eq 1 ]] ||
+    fail "the install into another folder did not replace the installation in $windows_install_dir"
+wine "$work/upgrade/$upgrade_name.exe" /S || fail "the upgrade of the installation in another folder failed"
+[[ ! -e $elsewhere ]] || fail "the upgrade left behind: $(cd "$elsewhere" && find .)"
+[[ $(uninstall_entries) -eq 1 && $(uninstall_value DisplayVersion) == "$upgrade_version" ]] ||
+    fail "the upgrade from another folder left $(uninstall_entries) uninstall entries, version $(uninstall_value DisplayVersion)"
+echo "installer ($bits-bit): an upgrade of an installation in another folder removes that folder whole"
+
+# --- 5. The silent uninstall -------------------------------------------------------------------------
+
+# The uninstaller runs from a copy in the temporary folder and returns at once: wait for it to end.
+uninstalled() { [[ ! -e $install_dir/Uninstall.exe && -z $(uninstall_value DisplayName) ]]; }
+wine "${uninstaller//\"/}" /S || fail "the silent uninstall failed with status $?"
+wait_for "the uninstaller to finish" uninstalled
+wait_for "the uninstaller to remove the Start-menu folder" test ! -e "$menu"
+
+cmp -s "$recording_dll" "$install_dir/bin/nmclib.dll" || fail "the uninstaller changed or removed the operator's nmclib.dll"
+snapshot >"$work/after.txt"
+printf '%s\n' "$program_files/Kestravo Example" "$program_files/Kestravo Example/bin" \
+    "$program_files/Kestravo Example/bin/nmclib.dll" >"$work/operator.txt"
+left=$(comm -13 "$work/before.txt" "$work/after.txt" | comm -23 - <(sort "$work/operator.txt"))
+[[ -z $left ]] || fail "the uninstall left behind: $left"
+traces=$(registry_traces)
+[[ -z $traces ]] || fail "the uninstall left in the registry: $traces"
+echo "installer ($bits-bit): the silent uninstall removes every file, link and key of the panel and leaves the operator's nmclib.dll"
