@@ -168,8 +168,11 @@ echo "installer ($bits-bit): two Start-menu links to the installed programs, one
 # directly, to see its exit status.)
 start_link() {
     local link=$1; shift
+    local program panel_caption=$plain_caption
+    program=$(link_target "$link")
+    [[ $program == *-simulated.exe ]] && panel_caption=$simulated_caption
     : >"$work/panel.log"
-    start_panel "$@" wine "$(link_target "$link")"
+    start_panel "$@" wine "$program"
 }
 
 # The pixels of a control of the layout table (NAME INDEX) on the screen, raw, as import gives them.
