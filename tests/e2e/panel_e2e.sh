@@ -28,8 +28,6 @@ mkdir -p "$out_dir"
 
 source "$(dirname "$0")/x11_session.sh"
 
-has_lines() { [[ -f $record ]] && (($(wc -l <"$record") >= $1)); }
-
 # The pictures in a window's _NET_WM_ICON, one line each: WIDTHxHEIGHT, marked when the picture
 # lacks the dark blue (0xff1f4e79) of the panel's icon.
 icon_pictures() {
@@ -46,7 +44,6 @@ expect_icon() {
     diff -u "$work/expected-icon.txt" "$work/icon.txt" >&2 || fail "$what: the window's icon differs (- expected, + shown)"
 }
 built_in_icon=(16x16 22x22 24x24 32x32 48x48 64x64 128x128 256x256)
-wait_lines() { wait_for "$1 recorded calls" has_lines "$1"; }
 
 # --- Run 1: the main path -------------------------------------------------------------------------
 
@@ -56,12 +53,8 @@ expect_icon "no icon in the theme" "${built_in_icon[@]}"
 
 click_control Init
 answer_message enter
-click_control Com2
-click_control SsDrive
-click_control Init
-wait_lines 2
-click_control Gains
-wait_lines 3
+start_up Com2 SsDrive
+load_gains
 type_into Adv 16
 type_into Ph 9
 click_control Enable

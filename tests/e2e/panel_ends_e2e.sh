@@ -13,8 +13,6 @@ partial_dir=$(realpath "$3")
 source "$(dirname "$0")/x11_session.sh"
 
 record=$work/calls.txt
-has_lines() { [[ -f $record ]] && (($(wc -l <"$record") >= $1)); }
-wait_lines() { wait_for "$1 recorded calls" has_lines "$1"; }
 
 # Starts the panel against a library folder with a fresh record; extra NAME=VALUE settings first.
 start_recorded() {
@@ -30,13 +28,6 @@ library_without() {
     mkdir -p "$dir"
     cp "$partial_dir/nmclib_without_$1.so" "$dir/libnmclib.so"
     echo "$dir"
-}
-
-start_up() {
-    click_control Com1
-    click_control Brush
-    click_control Init
-    wait_lines 2
 }
 
 expect_calls() {
@@ -78,12 +69,11 @@ for signal in TERM INT HUP; do
     # A signal that was ignored when the panel started (as under nohup) stays ignored.
     case="SIG$signal ignored at the start"
     start_recorded "$recording_dir" env --ignore-signal="$signal"
-    start_up
+    start_up Com1 Brush
     kill -s "$signal" "$app"
     sleep 0.5
     exited "$app" && fail "$case: the signal ended the panel"
-    click_control Gains
-    wait_lines 3
+    load_gains
     click_control Exit
     wait_for_exit_without_box
     expect_status 0
@@ -92,7 +82,7 @@ for signal in TERM INT HUP; do
 
     case="SIG$signal after start-up"
     start_recorded "$recording_dir"
-    start_up
+    start_up Com1 Brush
     kill -s "$signal" "$app"
     wait_for_exit_without_box
     expect_status $((128 + signal_number[$signal]))
@@ -133,7 +123,7 @@ echo "e2e: $case reports on standard error and ends by the signal"
 
 case="a library without ServoSetGain"
 start_recorded "$(library_without ServoSetGain)"
-start_up
+start_up Com1 Brush
 click_control Gains
 answer_message enter
 wait_for_panel_exit
@@ -143,7 +133,7 @@ echo "e2e: $case is reported, then the network is shut down once and the program
 
 case="a library with its own thread, Exit"
 start_recorded "$recording_dir" NMCLIB_START_THREAD=1
-start_up
+start_up Com1 Brush
 click_control Exit
 wait_for_exit_without_box
 expect_status 0
@@ -151,12 +141,8 @@ expect_calls "${startup_calls[@]}" NmcShutdown
 
 case="a library with its own thread and without ServoSetPhase"
 start_recorded "$(library_without ServoSetPhase)" NMCLIB_START_THREAD=1
-click_control Com1
-click_control SsDrive
-click_control Init
-wait_lines 2
-click_control Gains
-wait_lines 3
+start_up Com1 SsDrive
+load_gains
 type_into Adv 5
 type_into Ph 3
 click_control Enable
@@ -194,12 +180,8 @@ echo "e2e: $case walks the sequence with Space, never lands on Exit and moves on
 
 case="the corrected Adv and Ph typed right after their range messages"
 start_recorded "$recording_dir"
-click_control Com1
-click_control SsDrive
-click_control Init
-wait_lines 2
-click_control Gains
-wait_lines 3
+start_up Com1 SsDrive
+load_gains
 type_into Adv 16
 type_into Ph 12
 click_control Enable
@@ -254,8 +236,7 @@ click_control SsDrive 0.95
 click_control Com1 0.95
 click_control Init
 wait_lines 2
-click_control Gains
-wait_lines 3
+load_gains
 click_control Exit
 wait_for_exit_without_box
 expect_calls "${startup_calls[@]}" "ServoSetGain 1 100 1000 0 0 255 0 2000 1 120" NmcShutdown
@@ -265,7 +246,7 @@ echo "e2e: a click anywhere in an option's area selects it"
 
 case="the X server ends under the panel"
 start_recorded "$recording_dir"
-start_up
+start_up Com1 Brush
 kill "${pids[0]}"
 wait_for_panel_exit
 expect_status 1

@@ -122,6 +122,23 @@ answer_message() {
 
 exited() { ! kill -0 "$1" 2>/dev/null; }
 
+# The calls recorded so far by the recording library, in the file $record of the calling test.
+has_lines() { [[ -f $record ]] && (($(wc -l <"$record") >= $1)); }
+wait_lines() { wait_for "$1 recorded calls" has_lines "$1"; }
+
+# Chooses a port and a drive type and presses Initialize Controllers, then waits for the start-up's
+# two calls to reach the recording library; load_gains presses Set Motor Gains and waits for its call.
+start_up() {
+    click_control "$1"
+    click_control "$2"
+    click_control Init
+    wait_lines 2
+}
+load_gains() {
+    click_control Gains
+    wait_lines 3
+}
+
 # The panel's caption: the plain program's; the simulated launcher's names the simulator.
 plain_caption="KESTRAVO EXAMPLE"
 simulated_caption="KESTRAVO EXAMPLE (simulated controller)"

@@ -44,8 +44,7 @@ expect_message "Please select a drive type."
 click_control SsDrive
 click_control Init
 wait_lines 2
-click_control Gains
-wait_lines 3
+load_gains
 type_into Adv 16
 type_into Ph 9
 click_control Enable

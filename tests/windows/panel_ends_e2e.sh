@@ -21,12 +21,8 @@ startup_calls=("NmcInit COM1: 19200" "NmcGetModType 1")
 
 case="Exit after a Ph value out of range"
 start_windows_panel "$panel_program"
-click_control Com1
-click_control SsDrive
-click_control Init
-wait_lines 2
-click_control Gains
-wait_lines 3
+start_up Com1 SsDrive
+load_gains
 type_into Adv 5
 type_into Ph 10
 click_control Enable
@@ -76,10 +72,7 @@ expect_calls NmcShutdown
 
 case="the end of the Windows session after start-up"
 start_windows_panel "$panel_program"
-click_control Com1
-click_control Brush
-click_control Init
-wait_lines 2
+start_up Com1 Brush
 end_session
 expect_calls "${startup_calls[@]}" NmcShutdown
 
@@ -98,10 +91,7 @@ echo "windows e2e: the end of the Windows session shuts the network down once be
 case="the end of the Windows session with a library without NmcShutdown"
 cp "$partial_dir/nmclib_without_NmcShutdown.dll" "$programs/nmclib.dll"
 start_windows_panel "$panel_program"
-click_control Com1
-click_control Brush
-click_control Init
-wait_lines 2
+start_up Com1 Brush
 end_session
 expect_calls "${startup_calls[@]}"
 echo "windows e2e: $case shows nothing"

@@ -22,8 +22,6 @@ trap 'wineserver --kill 2>/dev/null || true; cleanup' EXIT
 windows_path() { local path=${1//\//\\}; printf 'Z:%s' "$path"; }
 
 record=$work/calls.txt
-has_lines() { [[ -f $record ]] && (($(wc -l <"$record") >= $1)); }
-wait_lines() { wait_for "$1 recorded calls" has_lines "$1"; }
 
 # Starts a Windows program of the panel with a fresh record of its library calls; extra settings
 # for env (NAME=VALUE, -u NAME) first, the program last. The simulated launcher's window carries
