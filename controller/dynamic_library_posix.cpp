@@ -74,7 +74,7 @@ void readLoaderConfiguration(const std::string& file, int depth, std::vector<std
                 const std::size_t end = line.find_first_of(" \t", start);
                 std::string pattern = line.substr(start, end - start);
                 if (pattern.front() != '/') {
-                    pattern = folderOfFile + pattern;
+                    pattern.insert(0, folderOfFile);
                 }
                 glob_t matches{};
                 if (::glob(pattern.c_str(), 0, nullptr, &matches) == 0) {
@@ -162,7 +162,11 @@ std::string resolve(const std::string& name) {
         folders.push_back(std::move(folder));
     }
     for (const std::string& folder : folders) {
-        const std::string path = folder + (folder.back() == '/' ? "" : "/") + name;
+        std::string path = folder;
+        if (path.back() != '/') {
+            path += '/';
+        }
+        path += name;
         struct stat status {};
         ElfIdentity identity;
         if (::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
