@@ -11,8 +11,11 @@ namespace {
 constexpr auto kIconName = "org.kestravo.KestravoExample";
 
 // The sizes rendered from the icon's SVG at build time; the toolkit may lack the SVG engine at run
-// time, so the program carries pictures.
-constexpr std::array kBuiltInSizes{16, 22, 24, 32, 48, 64, 128, 256};
+// time, so the program carries pictures. Those of title bars and task lists only: the toolkit
+// decodes every size for the window manager at start-up, and a 128 and a 256 pixel picture would
+// cost the panel a third of a megabyte, a per cent of its memory; a desktop shows large icons from
+// the icon theme, through the desktop entry.
+constexpr std::array kBuiltInSizes{16, 22, 24, 32, 48, 64};
 
 QIcon builtInIcon() {
     QIcon icon;

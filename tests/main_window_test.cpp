@@ -74,7 +74,7 @@ TEST_F(MainFormTest, OpensWithNothingSelectedAndOnlyInitializeAndExitUsable) {
 TEST_F(MainFormTest, TheWindowCarriesThePanelsOwnIcon) {
     const QIcon icon = form->windowIcon();
     ASSERT_FALSE(icon.isNull());
-    for (const int size : {16, 32, 48, 256}) {
+    for (const int size : {16, 24, 32, 64}) {
         SCOPED_TRACE(size);
         const QImage picture = icon.pixmap(QSize(size, size)).toImage();
         ASSERT_EQ(picture.size(), QSize(size, size));

@@ -28,22 +28,13 @@ mkdir -p "$out_dir"
 
 source "$(dirname "$0")/x11_session.sh"
 
-# The pictures in a window's _NET_WM_ICON, one line each: WIDTHxHEIGHT, marked when the picture
-# lacks the dark blue (0xff1f4e79) of the panel's icon.
-icon_pictures() {
-    xprop -id "$1" -notype -f _NET_WM_ICON 32c ' $0+' _NET_WM_ICON |
-        awk '{ sub(/^[^ ]* /, ""); n = split($0, v, /, */); i = 1
-               while (i < n) { w = v[i]; h = v[i + 1]; ours = 0
-                   for (j = i + 2; j < i + 2 + w * h; j++) if (v[j] == 4280241785) ours = 1
-                   printf "%dx%d%s\n", w, h, ours ? "" : " another"; i += 2 + w * h } }'
-}
 expect_icon() {
     local what=$1; shift
     printf '%s\n' "$@" >"$work/expected-icon.txt"
     icon_pictures "$panel" >"$work/icon.txt"
     diff -u "$work/expected-icon.txt" "$work/icon.txt" >&2 || fail "$what: the window's icon differs (- expected, + shown)"
 }
-built_in_icon=(16x16 22x22 24x24 32x32 48x48 64x64 128x128 256x256)
+built_in_icon=(16x16 22x22 24x24 32x32 48x48 64x64)
 
 # --- Run 1: the main path -------------------------------------------------------------------------
 

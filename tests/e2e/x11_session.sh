@@ -120,6 +120,16 @@ answer_message() {
 }
 
 
+# The pictures in a window's _NET_WM_ICON, one line each: WIDTHxHEIGHT, marked when the picture
+# lacks the dark blue (0xff1f4e79) of the panel's icon.
+icon_pictures() {
+    xprop -id "$1" -notype -f _NET_WM_ICON 32c ' $0+' _NET_WM_ICON |
+        awk '{ sub(/^[^ ]* /, ""); n = split($0, v, /, */); i = 1
+               while (i < n) { w = v[i]; h = v[i + 1]; ours = 0
+                   for (j = i + 2; j < i + 2 + w * h; j++) if (v[j] == 4280241785) ours = 1
+                   printf "%dx%d%s\n", w, h, ours ? "" : " another"; i += 2 + w * h } }'
+}
+
 exited() { ! kill -0 "$1" 2>/dev/null; }
 
 # The calls recorded so far by the recording library, in the file $record of the calling test.

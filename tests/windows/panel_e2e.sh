@@ -36,6 +36,9 @@ programs_with() {
 case="the main path"
 beside=$(programs_with beside "$recording_dll")
 start_windows_panel NMCLIB_POSITION=1250 "$beside/kestravo-example.exe"
+# The window manager is handed the panel's own icon, not a generic one.
+icon_pictures "$panel" | grep -qv ' another$' ||
+    fail "$case: the window's icon is not the panel's: $(icon_pictures "$panel" | tr '\n' ' ')"
 click_control Init
 expect_message "Please select a Com port."
 click_control Com2
