@@ -2,31 +2,18 @@
 # a Windows that has nothing else: the Qt libraries and plug-ins and the compiler's runtime,
 # found from the programs' imports. Works for a cross build, which has no Qt deployment tool.
 
-find_program(KESTRAVO_RSVG_CONVERT rsvg-convert REQUIRED)
 find_program(KESTRAVO_ICOTOOL icotool REQUIRED)
 
 # The icon of data/ as a Windows .ico, drawn at the sizes that Windows shows: the small ones as
 # bitmaps, 256 pixels as PNG.
 set(KESTRAVO_WINDOWS_ICON ${PROJECT_BINARY_DIR}/windows/kestravo-example.ico)
-set(icon_svg ${PROJECT_SOURCE_DIR}/data/org.kestravo.KestravoExample.svg)
-set(icon_images)
-set(icon_commands)
-foreach(size 16 20 24 32 40 48 64 256)
-    set(png ${PROJECT_BINARY_DIR}/windows/icon-${size}.png)
-    list(APPEND icon_commands
-        COMMAND ${KESTRAVO_RSVG_CONVERT} -w ${size} -h ${size} -o ${png} ${icon_svg})
-    if(size EQUAL 256)
-        list(APPEND icon_images --raw=${png})
-    else()
-        list(APPEND icon_images ${png})
-    endif()
-endforeach()
+kestravo_icon_pictures(icon_pictures ${PROJECT_BINARY_DIR}/windows/icon 16 20 24 32 40 48 64)
+kestravo_icon_pictures(icon_large ${PROJECT_BINARY_DIR}/windows/icon 256)
 add_custom_command(OUTPUT ${KESTRAVO_WINDOWS_ICON}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/windows
-    ${icon_commands}
-    COMMAND ${KESTRAVO_ICOTOOL} -c -o ${KESTRAVO_WINDOWS_ICON} ${icon_images}
-    DEPENDS ${icon_svg}
-    COMMENT "Making the Windows icon from ${icon_svg}")
+    COMMAND ${KESTRAVO_ICOTOOL} -c -o ${KESTRAVO_WINDOWS_ICON} ${icon_pictures}
+        --raw=${icon_large}
+    DEPENDS ${icon_pictures} ${icon_large}
+    COMMENT "Making the Windows icon from ${KESTRAVO_ICON_SVG}")
 add_custom_target(kestravo_windows_icon DEPENDS ${KESTRAVO_WINDOWS_ICON})
 
 # kestravo_windows_resource(TARGET DESCRIPTION)
