@@ -253,10 +253,6 @@ std::string searchDescription() {
            joined(systemFolders(), "; ") + "); never the working folder";
 }
 
-} // namespace nmc::dynamic_library
-
-namespace nmc::dynamic_library {
-
 std::string placementAdvice(const std::string& fileName) {
     return "To use a controller, install its library " + fileName +
            " into a system library folder such as /usr/local/lib and run \"sudo ldconfig\", or "

@@ -242,10 +242,6 @@ std::string searchDescription() {
            "); the first folder that holds it decides; never the working folder";
 }
 
-} // namespace nmc::dynamic_library
-
-namespace nmc::dynamic_library {
-
 std::string placementAdvice(const std::string& fileName) {
     return "To use a controller, put its library " + fileName + " into the program's folder (" +
            toUtf8(programFolder()) + ") or into a folder on PATH.";
