@@ -320,14 +320,17 @@ TEST_F(MainFormTest, ALibraryThatCannotBeBoundIsReportedInPlainWordsAndEndsThePr
         ASSERT_EQ(paragraphs.size(), 4) << box.text.toStdString();
         EXPECT_EQ(paragraphs[0].toStdString(), c.firstLine);
         EXPECT_FALSE(paragraphs[0].contains(u'\n'));
-        // Where this platform's loader finds the library.
+        // The remedy names the library; for a library that is not found, where this platform's
+        // loader finds it (library_report_test holds the remedy of every case).
         const std::string remedy = paragraphs[1].toStdString();
         EXPECT_THAT(
             remedy,
             HasSubstr(QFileInfo(QString::fromStdString(c.library)).fileName().toStdString()));
-        EXPECT_THAT(remedy, HasSubstr("/usr/local/lib"));
-        EXPECT_THAT(remedy, HasSubstr("ldconfig"));
-        EXPECT_THAT(remedy, HasSubstr("LD_LIBRARY_PATH"));
+        if (c.searched) {
+            EXPECT_THAT(remedy, HasSubstr("/usr/local/lib"));
+            EXPECT_THAT(remedy, HasSubstr("ldconfig"));
+            EXPECT_THAT(remedy, HasSubstr("LD_LIBRARY_PATH"));
+        }
         EXPECT_THAT(paragraphs[2].toStdString(),
                     HasSubstr("start \"Kestravo Example (simulated controller)\" from the "
                               "applications menu (the program kestravo-example-simulated)."));

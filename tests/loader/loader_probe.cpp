@@ -159,10 +159,9 @@ int main(int argc, char* argv[]) {
         const bool initReached = recorded("NmcInit COM1 19200");
         library.NmcShutdown();
         std::printf("NmcInit and NmcShutdown reached %s\n", library.fileName().c_str());
-        int failures =
-            check(shouldLoad, "the library was loaded") +
-            check(recordFile() == nullptr || (initReached && recorded("NmcShutdown")),
-                  "the calls were recorded");
+        int failures = check(shouldLoad, "the library was loaded") +
+                       check(recordFile() == nullptr || (initReached && recorded("NmcShutdown")),
+                             "the calls were recorded");
         if (options->helperLoaded) {
             failures += check(recorded("helper loaded") == *options->helperLoaded,
                               *options->helperLoaded ? "the library's helper was loaded"
@@ -174,9 +173,9 @@ int main(int argc, char* argv[]) {
             for (const std::string& copy : constructed) {
                 std::printf("constructed: %s\n", copy.c_str());
             }
-            failures += check(constructed == std::vector<std::string>{*options->constructedOnce},
-                              "the library's constructor ran once, in " +
-                                  *options->constructedOnce);
+            failures +=
+                check(constructed == std::vector<std::string>{*options->constructedOnce},
+                      "the library's constructor ran once, in " + *options->constructedOnce);
         }
         return failures;
     } catch (const nmc::BindError& error) {
