@@ -133,7 +133,9 @@ TEST(LibraryReport, SaysWhatHappenedThenItsOwnRemedyByTheLibrarysFileNameThenThe
             EXPECT_THAT(remedy, HasSubstr(part));
         }
         // The library by its file name, never by the place that the program gave.
-        EXPECT_THAT(remedy, ::testing::ContainsRegex(" " + fileName + "[ .]"));
+        EXPECT_TRUE(remedy.find(" " + fileName + " ") != std::string::npos ||
+                    remedy.find(" " + fileName + ".") != std::string::npos)
+            << remedy;
         if (path.has_parent_path()) {
             EXPECT_THAT(remedy, Not(HasSubstr(path.parent_path().string())));
         }
