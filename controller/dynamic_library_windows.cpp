@@ -191,9 +191,56 @@ void setProcessSearch(DWORD flags) {
     g_requests.processFlags = flags;
 }
 
+// The first function that a loaded module imports and that the library named for it does not
+// export, as "dep.dll!name"; empty if there is none. Windows refuses such a library while loading
+// it (ERROR_PROC_NOT_FOUND). Wine loads it instead, with a stub in the function's place that ends
+// the process at its first call, so the module is checked here as well.
+std::string unresolvedImport(HMODULE module) {
+    const auto* base = reinterpret_cast<const unsigned char*>(module);
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+    const IMAGE_DATA_DIRECTORY& imports =
+        nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    if (imports.VirtualAddress == 0) {
+        return {};
+    }
+    for (const auto* descriptor =
+             reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress);
+         descriptor->Name != 0; ++descriptor) {
+        const char* dll = reinterpret_cast<const char*>(base + descriptor->Name);
+        const HMODULE exporter = GetModuleHandleA(dll);
+        // The names stay in the lookup table; the address table holds what was bound.
+        if (exporter == nullptr || descriptor->OriginalFirstThunk == 0) {
+            continue;
+        }
+        for (const auto* thunk =
+                 reinterpret_cast<const IMAGE_THUNK_DATA*>(base + descriptor->OriginalFirstThunk);
+             thunk->u1.AddressOfData != 0; ++thunk) {
+            std::string name;
+            const char* lookup = nullptr;
+            if (IMAGE_SNAP_BY_ORDINAL(thunk->u1.Ordinal)) {
+                const auto ordinal = static_cast<WORD>(IMAGE_ORDINAL(thunk->u1.Ordinal));
+                name = "#" + std::to_string(ordinal);
+                lookup = MAKEINTRESOURCEA(ordinal);
+            } else {
+                const auto* byName =
+                    reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + thunk->u1.AddressOfData);
+                name = reinterpret_cast<const char*>(byName->Name);
+                lookup = name.c_str();
+            }
+            if (GetProcAddress(exporter, lookup) == nullptr) {
+                return std::string(dll) + "!" + name;
+            }
+        }
+    }
+    return {};
+}
+
 // Loads the library by its full path, with its folder added to the process's search when that is
-// not one of the process's folders already; the folder is taken out again if the load fails.
-HMODULE loadFile(const std::wstring& path) {
+// not one of the process's folders already; the folder is taken out again if the load fails. A
+// library that imports a function which is not there counts as not loaded, with that function in
+// unresolved; it stays in the process, as Wine has run its start-up code.
+HMODULE loadFile(const std::wstring& path, std::string& unresolved) {
     const std::wstring folder = folderOf(path);
     DLL_DIRECTORY_COOKIE added = nullptr;
     if (!sameFolder(folder, programFolder()) && !sameFolder(folder, systemFolder())) {
@@ -205,6 +252,13 @@ HMODULE loadFile(const std::wstring& path) {
     }
     g_requests.loadFlags = kLibraryLoad;
     HMODULE module = LoadLibraryExW(path.c_str(), nullptr, kLibraryLoad);
+    if (module != nullptr) {
+        unresolved = unresolvedImport(module);
+        if (!unresolved.empty()) {
+            module = nullptr;
+            SetLastError(ERROR_PROC_NOT_FOUND);
+        }
+    }
     if (module == nullptr && added != nullptr) {
         const DWORD error = GetLastError();
         RemoveDllDirectory(added);
@@ -295,7 +349,8 @@ Found open(const std::string& fileName) {
         return {nullptr, Failure::NotFound, systemMessage(ERROR_MOD_NOT_FOUND, fileName),
                 std::move(searchedIn)};
     }
-    if (HMODULE module = loadFile(path); module != nullptr) {
+    std::string unresolved;
+    if (HMODULE module = loadFile(path, unresolved); module != nullptr) {
         return {reinterpret_cast<void*>(module)};
     }
     const DWORD error = GetLastError();
@@ -304,7 +359,8 @@ Found open(const std::string& fileName) {
     if (error == ERROR_MOD_NOT_FOUND) {
         reason += "; a library that it imports is missing";
     } else if (error == ERROR_PROC_NOT_FOUND) {
-        reason += "; a library that it imports lacks a function that it uses";
+        reason += unresolved.empty() ? "; a library that it imports lacks a function that it uses"
+                                     : "; it imports " + unresolved + ", which is not exported";
     } else if (failure == Failure::OtherArchitecture) {
         reason += "; it is a " + bits(false) + "-bit library";
     }
