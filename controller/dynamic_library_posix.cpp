@@ -1,7 +1,7 @@
 #include "dynamic_library.h"
 
+#include <clocale>
 #include <dlfcn.h>
-#include <locale.h>
 
 #include <cstdlib>
 #include <string>
