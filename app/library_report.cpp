@@ -48,8 +48,12 @@ std::string libraryReport(const nmc::BindError& error, bool simulatedPanel) {
     std::string text = firstSentence(error.failure());
     // The library by its file name alone: the program may have named it by a path.
     const std::string fileName = std::filesystem::path(error.library()).filename().string();
-    text += "\n\n" + nmc::dynamic_library::remedy(error.failure(), fileName);
-    if (!simulatedPanel) {
+    if (simulatedPanel) {
+        // The simulated panel's library is its own, installed with it at the place it names.
+        text += "\n\nThe simulated controller " + fileName +
+                " is part of the panel's installation: install the panel again to restore it.";
+    } else {
+        text += "\n\n" + nmc::dynamic_library::remedy(error.failure(), fileName);
         text += "\n\nTo try the panel without a controller, start " + inQuotes(kSimulatedMenuName) +
                 " from the applications menu (the program " + std::string(kSimulatedLauncher) +
                 ").";

@@ -148,19 +148,23 @@ TEST(LibraryReport, SaysWhatHappenedThenItsOwnRemedyByTheLibrarysFileNameThenThe
     }
 }
 
-// The simulated panel opens its simulator by its place and says nothing of a search, nor does it
-// advise starting itself.
+// The simulated panel opens its simulator by its place and says nothing of a search or of where a
+// controller's library goes, nor does it advise starting itself.
 TEST(LibraryReport, OfTheSimulatedPanelNamesTheOneFileAndDoesNotAdviseStartingItself) {
     const nmc::BindError error = failureOf(NOT_FOUND_LIBRARY);
     const std::string report = libraryReport(error, true);
     const std::vector<std::string> parts = paragraphs(report);
     ASSERT_EQ(parts.size(), 3U) << report;
+    EXPECT_EQ(parts[1], "The simulated controller " +
+                            std::filesystem::path(NOT_FOUND_LIBRARY).filename().string() +
+                            " is part of the panel's installation: install the panel again to "
+                            "restore it.");
     EXPECT_THAT(report, Not(HasSubstr("To try the panel")));
-    EXPECT_THAT(report, Not(HasSubstr("simulated controller")));
+    EXPECT_THAT(report, Not(HasSubstr("(simulated controller)")));
     EXPECT_THAT(parts[2], HasSubstr("It was looked for in " + std::string(NOT_FOUND_LIBRARY) +
                                     " only, the place that the program names."));
-    EXPECT_THAT(parts[2], Not(HasSubstr("LD_LIBRARY_PATH")));
-    EXPECT_THAT(parts[2], Not(HasSubstr("PATH (")));
+    EXPECT_THAT(report, Not(HasSubstr("LD_LIBRARY_PATH")));
+    EXPECT_THAT(report, Not(HasSubstr("PATH")));
 }
 
 } // namespace
