@@ -7,6 +7,8 @@
 
 namespace {
 
+using Failure = nmc::dynamic_library::Failure;
+
 // The simulated panel as the operator finds it: its menu entry, and the command behind it.
 constexpr std::string_view kSimulatedMenuName = KESTRAVO_SIMULATED_MENU_NAME;
 constexpr std::string_view kSimulatedLauncher = KESTRAVO_SIMULATED_LAUNCHER;
@@ -15,22 +17,47 @@ std::string inQuotes(std::string_view text) {
     return "\"" + std::string(text) + "\"";
 }
 
+std::string firstSentence(Failure failure) {
+    switch (failure) {
+    case Failure::NotFound:
+    case Failure::None:
+        return "The controller library is not installed, so the panel cannot reach the controller "
+               "and will now close.";
+    case Failure::NeedsMissing:
+        return "The controller library is installed, but a library or function that it needs is "
+               "missing, so the panel cannot load it and will now close.";
+    case Failure::OtherArchitecture:
+        return "The controller library that is installed is built for another architecture than "
+               "this panel, so the panel cannot load it and will now close.";
+    case Failure::NotALibrary:
+        return "The file installed as the controller library is not a library, so the panel "
+               "cannot load it and will now close.";
+    case Failure::Refused:
+        return "The controller library is installed, but the system refused to load it, so the "
+               "panel will now close.";
+    case Failure::NoEntryPoint:
+        break;
+    }
+    return "The controller library that is installed lacks a function that the panel needs, so "
+           "the panel will now close.";
+}
+
 } // namespace
 
-std::string libraryReport(const nmc::BindError& error) {
-    std::string text;
-    if (error.libraryMissing()) {
-        text = "The controller library is not installed, so the panel cannot reach the "
-               "controller and will now close.";
-    } else {
-        text = "The controller library that is installed lacks a function that the panel needs, "
-               "so the panel will now close.";
-    }
-    // Where the library goes, by its file name alone: the program may have named it by a path.
+std::string libraryReport(const nmc::BindError& error, bool simulatedPanel) {
+    std::string text = firstSentence(error.failure());
+    // The library by its file name alone: the program may have named it by a path.
     const std::string fileName = std::filesystem::path(error.library()).filename().string();
-    text += "\n\n" + nmc::dynamic_library::placementAdvice(fileName);
-    text += "\n\nTo try the panel without a controller, start " + inQuotes(kSimulatedMenuName) +
-            " from the applications menu (the program " + std::string(kSimulatedLauncher) + ").";
+    if (simulatedPanel) {
+        // The simulated panel's library is its own, installed with it at the place it names.
+        text += "\n\nThe simulated controller " + fileName +
+                " is part of the panel's installation: install the panel again to restore it.";
+    } else {
+        text += "\n\n" + nmc::dynamic_library::remedy(error.failure(), fileName);
+        text += "\n\nTo try the panel without a controller, start " + inQuotes(kSimulatedMenuName) +
+                " from the applications menu (the program " + std::string(kSimulatedLauncher) +
+                ").";
+    }
     if (error.libraryMissing()) {
         text += "\n\nDetails: " + inQuotes(error.library()) + " could not be loaded for " +
                 inQuotes(error.entryPoint()) + ": " + error.reason() + ". It was looked for in " +

@@ -4,8 +4,9 @@
 
 #include <string>
 
-// The operator's report of a controller library that cannot be bound, in four paragraphs: one
-// plain sentence on what happened and that the panel closes, what to do about it on this
-// platform, how to try the panel without a controller, and last the names and the loader's own
-// words, for whoever supports the operator.
-std::string libraryReport(const nmc::BindError& error);
+// The operator's report of a controller library that cannot be bound, in paragraphs: one plain
+// sentence on what happened and that the panel closes, what to do about it on this platform, how
+// to try the panel without a controller (left out when the simulated panel reports), and last the
+// names and the loader's own words, for whoever supports the operator.
+// simulatedPanel: the simulated panel reports, which opens the simulated controller by its place.
+std::string libraryReport(const nmc::BindError& error, bool simulatedPanel = false);

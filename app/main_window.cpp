@@ -160,7 +160,7 @@ QRect scaledRect(const form_layout::Control& spec, double scale) {
 } // namespace
 
 MainForm::MainForm(nmc::ControllerLibrary& library, Controller controller, QWidget* parent)
-    : QWidget(parent), m_library(library) {
+    : QWidget(parent), m_library(library), m_controller(controller) {
     setWindowTitle(controller == Controller::Simulated
                        ? QStringLiteral("KESTRAVO EXAMPLE (simulated controller)")
                        : QStringLiteral("KESTRAVO EXAMPLE"));
@@ -455,7 +455,7 @@ void MainForm::Form_Unload(std::int16_t& /*Cancel*/) {
     try {
         m_library.NmcShutdown();
     } catch (const nmc::BindError& error) {
-        report(libraryReport(error));
+        report(libraryReport(error, m_controller == Controller::Simulated));
         emit controllerFailed();
     } catch (const std::exception& error) {
         report(error.what());
@@ -470,7 +470,7 @@ template <typename Work> void MainForm::guarded(Work&& work) noexcept {
     try {
         work();
     } catch (const nmc::BindError& error) {
-        fail(libraryReport(error), !error.libraryMissing());
+        fail(libraryReport(error, m_controller == Controller::Simulated), !error.libraryMissing());
     } catch (const std::exception& error) {
         fail(withClosingNotice(error.what()), true);
     } catch (...) {

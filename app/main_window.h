@@ -106,6 +106,7 @@ private:
     QLineEdit* textBox(nmc::TextBox which) const;
 
     nmc::ControllerLibrary& m_library;
+    Controller m_controller;
 
     // The drive type found at the last start-up press that got past the port check.
     std::int16_t DriveType = 0;

@@ -20,10 +20,17 @@ std::string describe(const std::string& library, const std::string& entryPoint,
 
 } // namespace
 
+BindError::BindError(std::string library, std::string entryPoint, Failure failure,
+                     std::string reason, std::string searchedIn)
+    : std::runtime_error(describe(library, entryPoint, reason, searchedIn)),
+      m_library(std::move(library)), m_entryPoint(std::move(entryPoint)), m_failure(failure),
+      m_reason(std::move(reason)), m_searchedIn(std::move(searchedIn)) {}
+
 BindError::BindError(std::string library, std::string entryPoint, std::string reason,
                      std::string searchedIn)
     : std::runtime_error(describe(library, entryPoint, reason, searchedIn)),
       m_library(std::move(library)), m_entryPoint(std::move(entryPoint)),
+      m_failure(searchedIn.empty() ? Failure::NoEntryPoint : Failure::NotFound),
       m_reason(std::move(reason)), m_searchedIn(std::move(searchedIn)) {}
 
 RuntimeLibrary::RuntimeLibrary(std::string fileName) : m_fileName(std::move(fileName)) {}
@@ -40,7 +47,7 @@ void* RuntimeLibrary::bind(Entry which, const char* name) {
     if (m_handle == nullptr) {
         dynamic_library::Found library = dynamic_library::open(m_fileName);
         if (library.address == nullptr) {
-            throw BindError(m_fileName, name, std::move(library.reason),
+            throw BindError(m_fileName, name, library.failure, std::move(library.reason),
                             library.searchedIn.empty() ? dynamic_library::searchDescription()
                                                        : std::move(library.searchedIn));
         }
@@ -48,7 +55,7 @@ void* RuntimeLibrary::bind(Entry which, const char* name) {
     }
     dynamic_library::Found entryPoint = dynamic_library::lookUp(m_handle, name);
     if (entryPoint.address == nullptr) {
-        throw BindError(m_fileName, name, std::move(entryPoint.reason));
+        throw BindError(m_fileName, name, entryPoint.failure, std::move(entryPoint.reason));
     }
     ++m_lookups;
     m_entries[static_cast<std::size_t>(which)] = entryPoint.address;

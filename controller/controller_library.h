@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dynamic_library.h"
 #include "nmclib_api.h"
 
 #include <array>
@@ -38,20 +39,28 @@ public:
 // The panel reports it to the operator and ends.
 class BindError : public std::runtime_error {
 public:
-    // searchedIn says where a library that could not be loaded was looked for; it is empty when
-    // the library was loaded but lacks the entry point.
+    using Failure = dynamic_library::Failure;
+
+    // failure says why; searchedIn says where a library that could not be loaded was looked for.
+    BindError(std::string library, std::string entryPoint, Failure failure, std::string reason,
+              std::string searchedIn = {});
+    // A library that is not found when searchedIn is given, else one that lacks the entry point.
     BindError(std::string library, std::string entryPoint, std::string reason,
               std::string searchedIn = {});
 
     const std::string& library() const noexcept { return m_library; }
     const std::string& entryPoint() const noexcept { return m_entryPoint; }
+    Failure failure() const noexcept { return m_failure; }
     const std::string& reason() const noexcept { return m_reason; }
     const std::string& searchedIn() const noexcept { return m_searchedIn; }
-    bool libraryMissing() const noexcept { return !m_searchedIn.empty(); }
+    // The library itself could not be loaded, whether it was not found or found and refused; it
+    // is then not loaded, and nothing can reach it.
+    bool libraryMissing() const noexcept { return m_failure != Failure::NoEntryPoint; }
 
 private:
     std::string m_library;
     std::string m_entryPoint;
+    Failure m_failure;
     std::string m_reason;
     std::string m_searchedIn;
 };
@@ -64,16 +73,15 @@ private:
 class RuntimeLibrary final : public ControllerLibrary {
 public:
     // The default is the platform's file name for "nmclib" ("libnmclib.so", "nmclib.dll"). A name
-    // without a folder is found by the platform's own search, which never includes the working
-    // folder; a path is opened as it stands.
+    // without a folder is found by the platform's own search (dynamic_library::open()); a path is
+    // opened as it stands.
     explicit RuntimeLibrary(std::string fileName = defaultFileName());
     ~RuntimeLibrary() override = default;
 
     static std::string defaultFileName();
 
-    // Takes the working folder out of every library search that the process makes from now on,
-    // also those of the controller library itself; the first thing a program does, before
-    // anything else is loaded.
+    // Sets up the process's library search (dynamic_library::restrictSearch()); the first thing a
+    // program does, before anything else is loaded.
     static void restrictSearch();
 
     RuntimeLibrary(const RuntimeLibrary&) = delete;

@@ -8,31 +8,52 @@
 // everywhere. One source file per platform implements them; CMake picks it.
 namespace nmc::dynamic_library {
 
-// What an attempt to open a library or find an entry point gave: the address, or nullptr and the
-// loader's own reason. For a library that could not be opened, searchedIn says where it was looked
-// for when that was not the search that searchDescription() describes: a library given by its
-// path is looked for there only. Empty otherwise.
+// Why a library or an entry point could not be had, as far as the operator's remedy differs.
+enum class Failure {
+    None,
+    // No file of that name where the library was looked for.
+    NotFound,
+    // The file was found, but a library or a function that it needs is missing.
+    NeedsMissing,
+    // The file was found, but it is built for another architecture than this program.
+    OtherArchitecture,
+    // The file was found, but it is not a library at all.
+    NotALibrary,
+    // The file was found, but the loader refused it for another reason (see its own words).
+    Refused,
+    // The library was loaded, but it does not export the entry point.
+    NoEntryPoint,
+};
+
+// What an attempt to open a library or find an entry point gave: the address, or nullptr with the
+// kind of failure and the loader's own reason. For a library that could not be opened, searchedIn
+// says where it was looked for when that was not the search that searchDescription() describes: a
+// library given by its path is looked for there only. Empty otherwise.
 struct Found {
-    Found(void* address_, std::string reason_, std::string searchedIn_ = {})
-        : address(address_), reason(std::move(reason_)), searchedIn(std::move(searchedIn_)) {}
+    Found(void* address_, Failure failure_ = Failure::None, std::string reason_ = {},
+          std::string searchedIn_ = {})
+        : address(address_), failure(failure_), reason(std::move(reason_)),
+          searchedIn(std::move(searchedIn_)) {}
 
     void* address;
+    Failure failure;
     std::string reason;
     std::string searchedIn;
 };
 
-// Takes the working folder out of every search for a library that this process makes from now on,
-// its own and those of the libraries that it loads. Called first thing in main(), before anything
-// else is loaded; later calls change nothing. open() calls it too.
+// Sets up the process's library search once, before anything else is loaded: on Windows it takes
+// the working folder out of every search that the process makes from now on, its own and those of
+// the libraries that it loads; on Linux the system's loader searches as it always does. Called
+// first thing in main(); later calls change nothing. open() calls it too.
 void restrictSearch();
 
 // The file name under which the platform looks for a library named by a bare word:
 // "nmclib" becomes "libnmclib.so" on Linux and "nmclib.dll" on Windows.
 std::string fileName(std::string_view bareName);
 
-// Opens a library. A name without a folder is found by the platform's search, which never includes
-// the current working folder. A library once opened stays loaded until the process ends: a library
-// may run threads of its own, which unloading it under them would crash.
+// Opens a library. A name without a folder is found by the platform's search (searchDescription());
+// a path is opened there and nowhere else. A library once opened stays loaded until the process
+// ends: a library may run threads of its own, which unloading it under them would crash.
 Found open(const std::string& fileName);
 
 // Looks an exported entry point up by its name.
@@ -44,7 +65,11 @@ Found lookUp(void* library, const char* name);
 std::string searchDescription();
 
 // What an operator does to put a library of that file name where open() finds it, as one
-// sentence in the platform's terms, for the report of a library that cannot be loaded.
+// sentence in the platform's terms, for the report of a library that is not found.
 std::string placementAdvice(const std::string& fileName);
+
+// What an operator does about a library of that file name that failed in that way, in the
+// platform's terms; placementAdvice() for a library that is not found.
+std::string remedy(Failure failure, const std::string& fileName);
 
 } // namespace nmc::dynamic_library

@@ -1,9 +1,13 @@
+#include "dynamic_library_windows.h"
 #include "dynamic_library.h"
 
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -146,8 +150,7 @@ std::wstring fullPath(const std::wstring& name) {
 
 // For a name without a folder, the file in the first folder of the search that holds it: the
 // program's folder, the system folder, then the folders on PATH in their order; empty if none
-// does. The search is made here, since a search through folders added with AddDllDirectory takes
-// them in no stated order and before the system folder.
+// does. The search is made here, since the process's own search holds no folder on PATH.
 std::wstring firstInSearch(const std::wstring& name) {
     std::vector<std::wstring> folders{programFolder(), systemFolder()};
     const std::vector<std::wstring> path = absolutePathFolders();
@@ -160,12 +163,154 @@ std::wstring firstInSearch(const std::wstring& name) {
     return {};
 }
 
-// Loads a library by its full path. The libraries that it imports are found in its own folder,
-// then in the program's folder, the system folder and the folders on PATH (restrictSearch()),
-// never in the working folder.
-HMODULE loadFile(const std::wstring& path) {
-    return LoadLibraryExW(path.c_str(), nullptr,
-                          LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
+bool sameFolder(std::wstring a, std::wstring b) {
+    for (std::wstring* folder : {&a, &b}) {
+        while (folder->size() > 3 && (folder->back() == L'\\' || folder->back() == L'/')) {
+            folder->pop_back();
+        }
+    }
+    return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(),
+                                static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+}
+
+// The process's search: the program's folder and the system folder, nothing else. A folder on
+// PATH would come before the system folder here, and a DLL there would then replace the system's
+// for every later load, the toolkit's included.
+constexpr DWORD kProcessSearch = LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32;
+// The same with the controller library's own folder, the one folder added, for what that library
+// loads itself by name once it runs.
+constexpr DWORD kWithLibraryFolder = kProcessSearch | LOAD_LIBRARY_SEARCH_USER_DIRS;
+// The controller library itself, by its full path: what it imports is found in its own folder,
+// then in the process's search.
+constexpr DWORD kLibraryLoad = LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS;
+
+windows::SearchRequests g_requests;
+
+void setProcessSearch(DWORD flags) {
+    SetDefaultDllDirectories(flags);
+    g_requests.processFlags = flags;
+}
+
+// The first function that a loaded module imports and that the library named for it does not
+// export, as "dep.dll!name"; empty if there is none. Windows refuses such a library while loading
+// it (ERROR_PROC_NOT_FOUND). Wine loads it instead, with a stub in the function's place that ends
+// the process at its first call, so the module is checked here as well.
+std::string unresolvedImport(HMODULE module) {
+    const auto* base = reinterpret_cast<const unsigned char*>(module);
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+    const IMAGE_DATA_DIRECTORY& imports =
+        nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    if (imports.VirtualAddress == 0) {
+        return {};
+    }
+    for (const auto* descriptor =
+             reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress);
+         descriptor->Name != 0; ++descriptor) {
+        const char* dll = reinterpret_cast<const char*>(base + descriptor->Name);
+        const HMODULE exporter = GetModuleHandleA(dll);
+        // The names stay in the lookup table; the address table holds what was bound.
+        if (exporter == nullptr || descriptor->OriginalFirstThunk == 0) {
+            continue;
+        }
+        for (const auto* thunk =
+                 reinterpret_cast<const IMAGE_THUNK_DATA*>(base + descriptor->OriginalFirstThunk);
+             thunk->u1.AddressOfData != 0; ++thunk) {
+            std::string name;
+            const char* lookup = nullptr;
+            if (IMAGE_SNAP_BY_ORDINAL(thunk->u1.Ordinal)) {
+                const auto ordinal = static_cast<WORD>(IMAGE_ORDINAL(thunk->u1.Ordinal));
+                name = "#" + std::to_string(ordinal);
+                lookup = MAKEINTRESOURCEA(ordinal);
+            } else {
+                const auto* byName =
+                    reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + thunk->u1.AddressOfData);
+                name = reinterpret_cast<const char*>(byName->Name);
+                lookup = name.c_str();
+            }
+            if (GetProcAddress(exporter, lookup) == nullptr) {
+                return std::string(dll) + "!" + name;
+            }
+        }
+    }
+    return {};
+}
+
+// Loads the library by its full path, with its folder added to the process's search when that is
+// not one of the process's folders already; the folder is taken out again if the load fails. A
+// library that imports a function which is not there counts as not loaded, with that function in
+// unresolved; it stays in the process, as Wine has run its start-up code.
+HMODULE loadFile(const std::wstring& path, std::string& unresolved) {
+    const std::wstring folder = folderOf(path);
+    DLL_DIRECTORY_COOKIE added = nullptr;
+    if (!sameFolder(folder, programFolder()) && !sameFolder(folder, systemFolder())) {
+        added = AddDllDirectory(folder.c_str());
+        if (added != nullptr) {
+            g_requests.addedFolders.push_back(folder);
+            setProcessSearch(kWithLibraryFolder);
+        }
+    }
+    g_requests.loadFlags = kLibraryLoad;
+    HMODULE module = LoadLibraryExW(path.c_str(), nullptr, kLibraryLoad);
+    if (module != nullptr) {
+        unresolved = unresolvedImport(module);
+        if (!unresolved.empty()) {
+            module = nullptr;
+            SetLastError(ERROR_PROC_NOT_FOUND);
+        }
+    }
+    if (module == nullptr && added != nullptr) {
+        const DWORD error = GetLastError();
+        RemoveDllDirectory(added);
+        g_requests.addedFolders.pop_back();
+        setProcessSearch(kProcessSearch);
+        SetLastError(error);
+    }
+    return module;
+}
+
+constexpr std::uint16_t kOwnMachine =
+    sizeof(void*) == 8 ? IMAGE_FILE_MACHINE_AMD64 : IMAGE_FILE_MACHINE_I386;
+
+// The machine that a PE file is built for, from its headers; 0 if the file is not one.
+std::uint16_t machineOf(const std::wstring& path) {
+    std::ifstream in(std::filesystem::path(path), std::ios::binary);
+    IMAGE_DOS_HEADER dos{};
+    DWORD signature = 0;
+    IMAGE_FILE_HEADER header{};
+    if (!in.read(reinterpret_cast<char*>(&dos), sizeof dos) || dos.e_magic != IMAGE_DOS_SIGNATURE ||
+        !in.seekg(dos.e_lfanew) ||
+        !in.read(reinterpret_cast<char*>(&signature), sizeof signature) ||
+        signature != IMAGE_NT_SIGNATURE ||
+        !in.read(reinterpret_cast<char*>(&header), sizeof header)) {
+        return 0;
+    }
+    return header.Machine;
+}
+
+// The kind of failure, from the loader's error code for a file that exists.
+Failure failureOf(DWORD error, const std::wstring& path) {
+    switch (error) {
+    case ERROR_MOD_NOT_FOUND:
+    case ERROR_PROC_NOT_FOUND:
+        // A DLL that it imports is missing, or lacks a function that it imports.
+        return Failure::NeedsMissing;
+    case ERROR_BAD_EXE_FORMAT:
+    case ERROR_EXE_MACHINE_TYPE_MISMATCH:
+    case ERROR_BAD_FORMAT: {
+        const std::uint16_t machine = machineOf(path);
+        if (machine == 0) {
+            return Failure::NotALibrary;
+        }
+        return machine != kOwnMachine ? Failure::OtherArchitecture : Failure::Refused;
+    }
+    default:
+        return Failure::Refused;
+    }
+}
+
+std::string bits(bool own) {
+    return (sizeof(void*) == 8) == own ? "64" : "32";
 }
 
 } // namespace
@@ -178,73 +323,114 @@ void restrictSearch() {
     // Measured under Wine: SetDllDirectoryW(L"") does not take the working folder out of a plain
     // LoadLibrary's search; the default folders set here do, for the library's own loads too.
     static const bool restricted = [] {
-        SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
-        for (const std::wstring& folder : absolutePathFolders()) {
-            AddDllDirectory(folder.c_str());
-        }
+        setProcessSearch(kProcessSearch);
         return true;
     }();
     static_cast<void>(restricted);
 }
 
+const windows::SearchRequests& windows::searchRequests() {
+    return g_requests;
+}
+
 Found open(const std::string& fileName) {
     restrictSearch();
     const std::wstring name = fromUtf8(fileName);
-    if (name.find_first_of(L"\\/:") != std::wstring::npos) {
-        // A library named by its place is opened there and nowhere else. Its folder joins the
-        // search for the libraries that it loads in turn, as the folders of the search do.
-        const std::wstring path = fullPath(name);
-        const DLL_DIRECTORY_COOKIE ownFolder = AddDllDirectory(folderOf(path).c_str());
-        if (HMODULE module = loadFile(path); module != nullptr) {
-            return {reinterpret_cast<void*>(module), {}};
-        }
-        const DWORD error = GetLastError();
-        if (ownFolder != nullptr) {
-            RemoveDllDirectory(ownFolder);
-        }
-        return {nullptr, systemMessage(error, fileName),
-                toUtf8(path) + " only, the place that the program names"};
+    const bool named = name.find_first_of(L"\\/:") != std::wstring::npos;
+    // A library named by its place is opened there and nowhere else. For a bare name the first
+    // folder that holds the file decides: a file there that cannot be loaded is reported as it
+    // is, since trying the next folder would put another library in its place.
+    const std::wstring path = named ? fullPath(name) : firstInSearch(name);
+    std::string searchedIn;
+    if (named) {
+        searchedIn = toUtf8(path) + " only, the place that the program names";
     }
-    // The first folder that holds the file decides. A file there that cannot be loaded, for want
-    // of a library that it imports or for the wrong architecture, is reported as it is: trying the
-    // next folder would put another library in its place.
-    const std::wstring path = firstInSearch(name);
-    if (path.empty()) {
-        return {nullptr, systemMessage(ERROR_MOD_NOT_FOUND, fileName)};
+    if (path.empty() || !isFile(path)) {
+        return {nullptr, Failure::NotFound, systemMessage(ERROR_MOD_NOT_FOUND, fileName),
+                std::move(searchedIn)};
     }
-    if (HMODULE module = loadFile(path); module != nullptr) {
-        return {reinterpret_cast<void*>(module), {}};
+    std::string unresolved;
+    if (HMODULE module = loadFile(path, unresolved); module != nullptr) {
+        return {reinterpret_cast<void*>(module)};
     }
     const DWORD error = GetLastError();
+    const Failure failure = failureOf(error, path);
     std::string reason = toUtf8(path) + " could not be loaded: " + systemMessage(error, fileName);
     if (error == ERROR_MOD_NOT_FOUND) {
         reason += "; a library that it imports is missing";
+    } else if (error == ERROR_PROC_NOT_FOUND) {
+        reason += unresolved.empty() ? "; a library that it imports lacks a function that it uses"
+                                     : "; it imports " + unresolved + ", which is not exported";
+    } else if (failure == Failure::OtherArchitecture) {
+        reason += "; it is a " + bits(false) + "-bit library";
     }
-    return {nullptr, std::move(reason)};
+    return {nullptr, failure, std::move(reason), std::move(searchedIn)};
 }
 
 Found lookUp(void* library, const char* name) {
     const FARPROC address = GetProcAddress(static_cast<HMODULE>(library), name);
     if (address == nullptr) {
-        return {nullptr, systemMessage(GetLastError())};
+        return {nullptr, Failure::NoEntryPoint, systemMessage(GetLastError())};
     }
-    return {reinterpret_cast<void*>(address), {}};
+    return {reinterpret_cast<void*>(address)};
 }
 
 std::string searchDescription() {
+    // A 32-bit program on 64-bit Windows that names System32 is given SysWOW64, on PATH too.
+    const std::wstring asked = [] {
+        std::wstring folder(MAX_PATH, L'\0');
+        folder.resize(GetSystemDirectoryW(folder.data(), static_cast<UINT>(folder.size())));
+        return folder;
+    }();
+    const std::wstring given = systemFolder();
     std::string folders;
     for (const std::wstring& folder : absolutePathFolders()) {
-        folders += (folders.empty() ? "" : "; ") + toUtf8(folder);
+        folders += folders.empty() ? "" : "; ";
+        if (!sameFolder(asked, given) && sameFolder(folder, asked)) {
+            folders += toUtf8(given) + " (named as " + toUtf8(folder) + ")";
+        } else {
+            folders += toUtf8(folder);
+        }
     }
     return "the program's own folder (" + toUtf8(programFolder()) +
-           "), then the Windows system folder (" + toUtf8(systemFolder()) +
-           "), then the folders on PATH (" + (folders.empty() ? std::string("none") : folders) +
+           "), then the Windows system folder (" + toUtf8(given) + "), then the folders on PATH (" +
+           (folders.empty() ? std::string("none") : folders) +
            "); the first folder that holds it decides; never the working folder";
 }
 
 std::string placementAdvice(const std::string& fileName) {
     return "To use a controller, put its library " + fileName + " into the program's folder (" +
            toUtf8(programFolder()) + ") or into a folder on PATH.";
+}
+
+std::string remedy(Failure failure, const std::string& fileName) {
+    switch (failure) {
+    case Failure::NeedsMissing:
+        return "Put the DLLs that " + fileName +
+               " needs beside it, in its own folder, as the library's maker says: they are looked "
+               "for there, in the program's folder and in the Windows system folder only. The "
+               "details below give the loader's reason.";
+    case Failure::OtherArchitecture:
+        return "This panel is the " + bits(true) + "-bit one, and a " + bits(false) + "-bit " +
+               fileName + " loads only into the " + bits(false) + "-bit panel: install that one " +
+               "(its installer is kestravo-example-" + KESTRAVO_VERSION + "-win" + bits(false) +
+               ".exe) in place of this one, or get the " + bits(true) + "-bit " + fileName +
+               " from the library's maker.";
+    case Failure::NotALibrary:
+        return "Replace the file named in the details below with the controller library " +
+               fileName + " from the library's maker.";
+    case Failure::NoEntryPoint:
+        return "Install a version of " + fileName +
+               " that provides the function named in the details below, as the library's maker "
+               "supplies it.";
+    case Failure::Refused:
+        return "Check the file named in the details below, and install " + fileName +
+               " again as the library's maker says.";
+    case Failure::None:
+    case Failure::NotFound:
+        break;
+    }
+    return placementAdvice(fileName);
 }
 
 } // namespace nmc::dynamic_library

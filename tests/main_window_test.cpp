@@ -290,16 +290,29 @@ TEST_F(MainFormTest, ALibraryThatCannotBeBoundIsReportedInPlainWordsAndEndsThePr
         std::string library;
         const char* firstLine;
         bool searched;
+        // What the remedy says (library_report_test holds the remedy of every case).
+        std::vector<std::string> remedy;
     };
     const Case cases[] = {
-        {"no library", "libnmclib-not-here.so",
+        {"no library",
+         "libnmclib-not-here.so",
          "The controller library is not installed, so the panel cannot reach the controller and "
          "will now close.",
-         true},
-        {"no NmcInit in it", std::string(PARTIAL_LIBRARY_PREFIX) + "NmcInit" + LIBRARY_SUFFIX,
+         true,
+         {"/usr/local/lib", "ldconfig", "LD_LIBRARY_PATH"}},
+        // Bound at once when it is loaded, so refused there, before any call reaches it.
+        {"needs a function that nothing provides",
+         UNRESOLVED_LIBRARY,
+         "The controller library is installed, but a library or function that it needs is "
+         "missing, so the panel cannot load it and will now close.",
+         true,
+         {"the details below name the library or function that is missing", "ldd -r"}},
+        {"no NmcInit in it",
+         std::string(PARTIAL_LIBRARY_PREFIX) + "NmcInit" + LIBRARY_SUFFIX,
          "The controller library that is installed lacks a function that the panel needs, so the "
          "panel will now close.",
-         false},
+         false,
+         {"that provides the function named in the details below"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -320,14 +333,14 @@ TEST_F(MainFormTest, ALibraryThatCannotBeBoundIsReportedInPlainWordsAndEndsThePr
         ASSERT_EQ(paragraphs.size(), 4) << box.text.toStdString();
         EXPECT_EQ(paragraphs[0].toStdString(), c.firstLine);
         EXPECT_FALSE(paragraphs[0].contains(u'\n'));
-        // Where this platform's loader finds the library.
+        // The remedy of the case, naming the library.
         const std::string remedy = paragraphs[1].toStdString();
         EXPECT_THAT(
             remedy,
             HasSubstr(QFileInfo(QString::fromStdString(c.library)).fileName().toStdString()));
-        EXPECT_THAT(remedy, HasSubstr("/usr/local/lib"));
-        EXPECT_THAT(remedy, HasSubstr("ldconfig"));
-        EXPECT_THAT(remedy, HasSubstr("LD_LIBRARY_PATH"));
+        for (const std::string& part : c.remedy) {
+            EXPECT_THAT(remedy, HasSubstr(part));
+        }
         EXPECT_THAT(paragraphs[2].toStdString(),
                     HasSubstr("start \"Kestravo Example (simulated controller)\" from the "
                               "applications menu (the program kestravo-example-simulated)."));

@@ -2,7 +2,7 @@
 # Drives the built panel as an operator would, in a private X server with a window manager, using
 # real X input events only, and checks what reached the controller library.
 #
-#   panel_e2e.sh PROGRAM RECORDING_LIBRARY_DIR OUTPUT_DIR SIMULATED_PROGRAM
+#   panel_e2e.sh PROGRAM RECORDING_LIBRARY_DIR OUTPUT_DIR SIMULATED_PROGRAM SIMULATOR_FROM_BINDIR
 #
 # Run 1: the main path for "SS-Drive motor" on "Com 2" against the recording library, ending with
 #        a close from the title bar; the recorded calls must match exactly. Saves a screenshot of
@@ -14,7 +14,8 @@
 # Run 3: the simulated launcher's program, which opens the simulated controller by its place
 #        relative to the program: with the recording library on the loader's search path, its
 #        caption must name the simulator, and start-up and Exit must reach the simulator, not the
-#        recording library.
+#        recording library. A copy of it without the simulator reports the one file that it
+#        opened (SIMULATOR_FROM_BINDIR, relative to the program's folder).
 # Icon:  the window's icon as the window manager reads it (_NET_WM_ICON): the panel's own picture
 #        at every size, built into the program, when the icon theme lacks it or holds it only as
 #        an SVG (which this toolkit may be unable to draw); the theme's picture where it has one.
@@ -24,6 +25,7 @@ program=$(realpath "$1")
 recording_dir=$(realpath "$2")
 out_dir=$(realpath -m "$3")
 simulated_program=$(realpath "$4")
+simulator_from_bindir=$5
 mkdir -p "$out_dir"
 
 source "$(dirname "$0")/x11_session.sh"
@@ -112,6 +114,26 @@ wait_for_panel_exit_without_box "the program showed a message box; it could not 
 [[ $status -eq 0 ]] || fail "the program that opens the simulator ended with status $status"
 [[ ! -e $record ]] || fail "the library on the search path was used instead of the simulator: $(cat "$record")"
 echo "e2e: the simulated launcher says so in its caption, and the simulator opened by its place wins over the loader's search"
+
+# A copy of the simulated launcher without its simulator beside it: the report (on standard error,
+# as a signal ends the program before any press) names the one file that it opened, no search, and
+# does not advise starting the simulated panel, which is the one reporting.
+lonely=$work/no-simulator/bin
+mkdir -p "$lonely"
+cp "$simulated_program" "$lonely/"
+: >"$work/panel.log"
+start_simulated_panel LD_LIBRARY_PATH="$recording_dir" NMCLIB_RECORD="$record" \
+    "$lonely/$(basename "$simulated_program")"
+kill -s TERM "$app"
+wait_for_panel_exit_without_box "the simulated launcher without its simulator showed a message box"
+simulator=$(realpath -m "$lonely/$simulator_from_bindir/libnmclib.so")
+report=$(cat "$work/panel.log")
+[[ $report == *"It was looked for in $simulator only"* ]] ||
+    fail "the simulated launcher's report does not name the one file $simulator: $report"
+for wrong in LD_LIBRARY_PATH "To try the panel" "(simulated controller)"; do
+    [[ $report != *"$wrong"* ]] || fail "the simulated launcher's report holds \"$wrong\": $report"
+done
+echo "e2e: the simulated launcher without its simulator names the one file and does not advise starting itself"
 
 # --- The window's icon from the icon theme ------------------------------------------------------------
 

@@ -1,5 +1,7 @@
 #include "init_extras.h"
 
+#include <dlfcn.h>
+
 #include <errno.h>
 #include <poll.h>
 #include <pthread.h>
@@ -60,4 +62,21 @@ const char* nmclib_test_init_extras(void) {
         }
     }
     return outcome;
+}
+
+/* Each copy that the loader loads runs this once: it appends its own file to the file named by
+ * NMCLIB_LOAD_RECORD, so that a test can tell how many copies were loaded, and which. */
+static const char in_this_copy = 0;
+
+__attribute__((constructor)) static void record_load(void) {
+    const char* path = getenv("NMCLIB_LOAD_RECORD");
+    Dl_info info;
+    if (path == NULL || *path == '\0' || dladdr(&in_this_copy, &info) == 0) {
+        return;
+    }
+    FILE* file = fopen(path, "a");
+    if (file != NULL) {
+        fprintf(file, "%s\n", info.dli_fname);
+        fclose(file);
+    }
 }

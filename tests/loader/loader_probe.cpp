@@ -4,12 +4,17 @@
 //   loader_probe missing   the first call fails because the library cannot be loaded, the report
 //                          names the library and where it was looked for, and nothing reaches any
 //                          library (the recording file named by NMCLIB_RECORD stays absent)
+//   loader_probe lacks     a library is loaded and NmcInit reaches it, but it lacks NmcShutdown
 // Options:
 //   --library FILE         bind FILE instead of the bare name, as the simulated launcher does
 //   --report TEXT          the report holds TEXT (letter case aside: Windows paths ignore it)
 //   --not-in-report TEXT   the report does not hold TEXT
 //   --helper loaded|absent whether the helper library that the recording library loads itself
 //                          at NmcInit (NMCLIB_HELPER) was loaded: it records "helper loaded"
+//   --failure KIND         the kind of failure: not-found, needs-missing, other-architecture,
+//                          not-a-library
+//   --constructed-once FILE  the recording library's constructor ran once, in the copy FILE: it
+//                          appends its own file to the file named by NMCLIB_LOAD_RECORD
 // It prints what it saw, for the test log.
 
 #include "controller_library.h"
@@ -20,6 +25,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -63,21 +70,47 @@ int check(bool ok, const std::string& what) {
     return ok ? 0 : 1;
 }
 
+using Failure = nmc::dynamic_library::Failure;
+
+const std::map<std::string, Failure, std::less<>> kFailures{
+    {"not-found", Failure::NotFound},
+    {"needs-missing", Failure::NeedsMissing},
+    {"other-architecture", Failure::OtherArchitecture},
+    {"not-a-library", Failure::NotALibrary},
+};
+
+// The lines of a file, none if it is absent.
+std::vector<std::string> linesOf(const char* file) {
+    std::vector<std::string> lines;
+    if (file != nullptr) {
+        std::ifstream in(file);
+        for (std::string line; std::getline(in, line);) {
+            lines.push_back(line);
+        }
+    }
+    return lines;
+}
+
+enum class Expect { Loads, Missing, Lacks };
+
 struct Options {
-    bool shouldLoad = false;
+    Expect expect = Expect::Loads;
     std::optional<std::string> library;
     std::vector<std::string> inReport;
     std::vector<std::string> notInReport;
     std::optional<bool> helperLoaded;
+    std::optional<Failure> failure;
+    std::optional<std::string> constructedOnce;
 };
 
 std::optional<Options> parse(int argc, char* argv[]) {
-    if (argc < 2 ||
-        (std::string_view(argv[1]) != "loads" && std::string_view(argv[1]) != "missing")) {
+    const std::map<std::string_view, Expect> expectations{
+        {"loads", Expect::Loads}, {"missing", Expect::Missing}, {"lacks", Expect::Lacks}};
+    if (argc < 2 || expectations.count(argv[1]) == 0) {
         return std::nullopt;
     }
     Options options;
-    options.shouldLoad = std::string_view(argv[1]) == "loads";
+    options.expect = expectations.at(argv[1]);
     for (int i = 2; i + 1 < argc; i += 2) {
         const std::string_view option = argv[i];
         const std::string value = argv[i + 1];
@@ -89,6 +122,10 @@ std::optional<Options> parse(int argc, char* argv[]) {
             options.notInReport.push_back(value);
         } else if (option == "--helper" && (value == "loaded" || value == "absent")) {
             options.helperLoaded = value == "loaded";
+        } else if (option == "--failure" && kFailures.count(value) != 0) {
+            options.failure = kFailures.find(value)->second;
+        } else if (option == "--constructed-once") {
+            options.constructedOnce = value;
         } else {
             return std::nullopt;
         }
@@ -106,8 +143,9 @@ int main(int argc, char* argv[]) {
     const std::optional<Options> options = parse(argc, argv);
     if (!options) {
         std::fprintf(stderr,
-                     "usage: loader_probe loads|missing [--library FILE] [--report TEXT]... "
-                     "[--not-in-report TEXT]... [--helper loaded|absent]\n"
+                     "usage: loader_probe loads|missing|lacks [--library FILE] [--report TEXT]... "
+                     "[--not-in-report TEXT]... [--helper loaded|absent] [--failure KIND] "
+                     "[--constructed-once FILE]\n"
                      "(--helper needs NMCLIB_RECORD)\n");
         return 2;
     }
@@ -115,24 +153,41 @@ int main(int argc, char* argv[]) {
         std::filesystem::remove(recordFile());
     }
     nmc::RuntimeLibrary library(options->library.value_or(nmc::RuntimeLibrary::defaultFileName()));
+    const bool shouldLoad = options->expect == Expect::Loads;
     try {
         library.NmcInit("COM1", 19200);
+        const bool initReached = recorded("NmcInit COM1 19200");
         library.NmcShutdown();
         std::printf("NmcInit and NmcShutdown reached %s\n", library.fileName().c_str());
-        int failures =
-            check(options->shouldLoad, "the library was loaded") +
-            check(recordFile() == nullptr || recorded("NmcShutdown"), "the calls were recorded");
+        int failures = check(shouldLoad, "the library was loaded") +
+                       check(recordFile() == nullptr || (initReached && recorded("NmcShutdown")),
+                             "the calls were recorded");
         if (options->helperLoaded) {
             failures += check(recorded("helper loaded") == *options->helperLoaded,
                               *options->helperLoaded ? "the library's helper was loaded"
                                                      : "the library's helper was not loaded");
         }
+        if (options->constructedOnce) {
+            const char* loads = std::getenv("NMCLIB_LOAD_RECORD");
+            const std::vector<std::string> constructed = linesOf(loads);
+            for (const std::string& copy : constructed) {
+                std::printf("constructed: %s\n", copy.c_str());
+            }
+            failures +=
+                check(constructed == std::vector<std::string>{*options->constructedOnce},
+                      "the library's constructor ran once, in " + *options->constructedOnce);
+        }
         return failures;
     } catch (const nmc::BindError& error) {
         std::printf("report: %s\n", error.what());
+        if (options->expect == Expect::Lacks) {
+            return check(!error.libraryMissing() && error.entryPoint() == "NmcShutdown" &&
+                             recorded("NmcInit COM1 19200"),
+                         "a library without NmcShutdown was loaded and reached");
+        }
         const std::string report = error.what();
         int failures =
-            check(!options->shouldLoad, "the library was not loaded") +
+            check(!shouldLoad, "the library was not loaded") +
             check(error.libraryMissing(), "the failure is the library's, not an entry point's") +
             check(!error.reason().empty(), "the report gives the loader's reason") +
             check(report.find(library.fileName()) != std::string::npos,
@@ -140,6 +195,9 @@ int main(int argc, char* argv[]) {
             check(report.find("looked for in") != std::string::npos,
                   "the report says where the library was looked for") +
             check(!recordedAnything(), "nothing reached any library");
+        if (options->failure) {
+            failures += check(error.failure() == *options->failure, "the kind of failure");
+        }
         for (const std::string& text : options->inReport) {
             failures += check(holds(report, text), "the report names " + text);
         }

@@ -1,18 +1,34 @@
 #!/bin/sh
-# unusable_copies.sh C_COMPILER LIBRARY OTHER_MACHINE_DIR UNLOADABLE_DIR
-# Makes two libraries named libnmclib.so: a copy of LIBRARY whose ELF header names no machine (a
-# library of another architecture, as the loader sees it), and one of this architecture that
-# needs a library which is nowhere to be found, so that it cannot be loaded.
+# unusable_copies.sh C_COMPILER LIBRARY DIR
+# Makes, each in a folder of its own under DIR, files named libnmclib.so that the loader finds but
+# cannot use:
+#   other-machine/   a copy of LIBRARY whose ELF header names no machine, which the loader passes
+#                    over in a search
+#   other-class/     a copy of LIBRARY marked as 32-bit, which the loader refuses as of the wrong
+#                    ELF class
+#   unloadable/      a library of this architecture that needs a library which is nowhere to be
+#                    found
+#   directory/, empty/, text/   a folder, an empty file and a text file of that name
 set -eu
-compiler=$1 library=$2 other=$3/libnmclib.so unloadable=$4/libnmclib.so
-mkdir -p "$3" "$4"
-cp "$library" "$other"
+compiler=$1 library=$2 dir=$3
+for folder in other-machine other-class unloadable directory empty text; do
+    rm -rf "${dir:?}/$folder"
+    mkdir -p "$dir/$folder"
+done
+cp "$library" "$dir/other-machine/libnmclib.so"
 # e_machine: the two bytes at offset 18.
-printf '\000\000' | dd of="$other" bs=1 seek=18 conv=notrunc status=none
+printf '\000\000' | dd of="$dir/other-machine/libnmclib.so" bs=1 seek=18 conv=notrunc status=none
+cp "$library" "$dir/other-class/libnmclib.so"
+# EI_CLASS, at offset 4: 1 is ELFCLASS32.
+printf '\001' | dd of="$dir/other-class/libnmclib.so" bs=1 seek=4 conv=notrunc status=none
+mkdir "$dir/directory/libnmclib.so"
+: >"$dir/empty/libnmclib.so"
+printf 'This is not a library, only a text file of that name, long enough for a header.\n' \
+    >"$dir/text/libnmclib.so"
 absent=$(mktemp -d)
 trap 'rm -rf "$absent"' EXIT
 echo 'int kestravo_absent(void) { return 0; }' >"$absent/absent.c"
 "$compiler" -shared -fPIC -o "$absent/libkestravo_absent.so" "$absent/absent.c"
 echo 'int kestravo_needs_absent(void) { return 1; }' >"$absent/needs.c"
-"$compiler" -shared -fPIC -o "$unloadable" "$absent/needs.c" -Wl,--no-as-needed \
+"$compiler" -shared -fPIC -o "$dir/unloadable/libnmclib.so" "$absent/needs.c" -Wl,--no-as-needed \
     -L"$absent" -lkestravo_absent

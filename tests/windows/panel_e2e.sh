@@ -13,6 +13,8 @@
 #        program looked, and the program ends with status 1.
 # Run 3: an nmclib.dll of the other architecture beside the program: reported, status 1.
 # Run 4: kestravo-example-simulated.exe with a recording nmclib.dll on PATH uses the simulator.
+# Run 5: a copy of it without its simulator: the report names the one file that it opened and does
+#        not advise starting the simulated panel; status 1.
 set -euo pipefail
 
 prefix=$(realpath "$1")
@@ -117,3 +119,25 @@ wait_for_panel_exit_without_box "$case: a message box appeared; it could not use
 expect_status 0
 [[ ! -e $record ]] || fail "$case: the library on PATH was used instead of the simulator: $(cat "$record")"
 echo "windows e2e: $case uses the simulator, not the nmclib.dll on PATH"
+
+# --- Run 5: the simulated launcher without its simulator -------------------------------------------
+
+case="the simulated launcher without its simulator"
+lonely=$work/no-simulator
+cp -r "$prefix/bin" "$lonely"
+rm -rf "$lonely/simulator"
+start_windows_panel "$lonely/kestravo-example-simulated.exe"
+click_control Com1
+click_control Brush
+click_control Init
+copy_message
+simulator="$(windows_path "$lonely")\\simulator\\nmclib.dll"
+[[ $message == *"It was looked for in $simulator only"* ]] ||
+    fail "$case: the report does not name the one file $simulator:"$'\n'"$message"
+for wrong in "folders on PATH" "To try the panel" "(simulated controller)"; do
+    [[ $message != *"$wrong"* ]] || fail "$case: the report holds \"$wrong\":"$'\n'"$message"
+done
+answer_message enter
+wait_for_panel_exit
+expect_status 1
+echo "windows e2e: $case names the one file and does not advise starting itself, status $status"

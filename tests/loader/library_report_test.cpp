@@ -1,0 +1,170 @@
+// The operator's report of a library that cannot be bound, for each kind of failure, from real
+// failures of this platform's loader: a library given by its place, as the simulated panel gives
+// its simulator, or by a bare name, as the panel does. Each report says first, in one plain
+// sentence, what happened, then the remedy for that case, which names the library by its file
+// name only, then how to try the panel without a controller (not when the simulated panel
+// reports), and last the details.
+
+#include "controller_library.h"
+#include "library_report.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Failure = nmc::dynamic_library::Failure;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+const bool kWindows = std::string(LIBRARY_SUFFIX) == ".dll";
+const std::string kBits = sizeof(void*) == 8 ? "64" : "32";
+const std::string kOtherBits = sizeof(void*) == 8 ? "32" : "64";
+
+std::vector<std::string> paragraphs(const std::string& text) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = text.find("\n\n", start);
+        parts.push_back(text.substr(start, end - start));
+        if (end == std::string::npos) {
+            return parts;
+        }
+        start = end + 2;
+    }
+}
+
+nmc::BindError failureOf(const std::string& library) {
+    try {
+        nmc::RuntimeLibrary(library).NmcInit("COM1:", 19200);
+    } catch (const nmc::BindError& error) {
+        return error;
+    }
+    throw std::runtime_error(library + " was bound");
+}
+
+struct Case {
+    const char* name;
+    std::string library;
+    Failure failure;
+    const char* firstSentence;
+    // What the remedy says on Linux and on Windows.
+    std::vector<std::string> linuxRemedy;
+    std::vector<std::string> windowsRemedy;
+};
+
+const std::vector<Case>& cases() {
+    static const std::vector<Case> table{
+        {"not found by its place",
+         NOT_FOUND_LIBRARY,
+         Failure::NotFound,
+         "The controller library is not installed, so the panel cannot reach the controller and "
+         "will now close.",
+         {"into a system library folder such as /usr/local/lib", "sudo ldconfig",
+          "LD_LIBRARY_PATH"},
+         {"into the program's folder (" PROGRAM_FOLDER ")", "or into a folder on PATH"}},
+        {"not found by its bare name",
+         std::string("nmclib-not-here") + LIBRARY_SUFFIX,
+         Failure::NotFound,
+         "The controller library is not installed, so the panel cannot reach the controller and "
+         "will now close.",
+         {"/usr/local/lib", "sudo ldconfig", "LD_LIBRARY_PATH"},
+         {"the program's folder (" PROGRAM_FOLDER ")", "a folder on PATH"}},
+        {"a library that it needs is missing",
+         NEEDS_LIBRARY_LIBRARY,
+         Failure::NeedsMissing,
+         "The controller library is installed, but a library or function that it needs is "
+         "missing, so the panel cannot load it and will now close.",
+         {"the details below name the library or function that is missing", "ldd -r"},
+         {"beside it, in its own folder",
+          "in the program's folder and in the Windows system folder only"}},
+        {"a function that it needs is missing",
+         NEEDS_FUNCTION_LIBRARY,
+         Failure::NeedsMissing,
+         "The controller library is installed, but a library or function that it needs is "
+         "missing, so the panel cannot load it and will now close.",
+         {"the details below name the library or function that is missing"},
+         {"beside it, in its own folder"}},
+        {"the other architecture",
+         OTHER_ARCHITECTURE_LIBRARY,
+         Failure::OtherArchitecture,
+         "The controller library that is installed is built for another architecture than this "
+         "panel, so the panel cannot load it and will now close.",
+         {"This panel is a " + kBits + "-bit program", "install the " + kBits + "-bit version"},
+         {"This panel is the " + kBits + "-bit one",
+          "install that one (its installer is kestravo-example-" KESTRAVO_VERSION "-win" +
+              kOtherBits + ".exe)",
+          "or get the " + kBits + "-bit"}},
+        {"not a library",
+         NOT_A_LIBRARY,
+         Failure::NotALibrary,
+         "The file installed as the controller library is not a library, so the panel cannot "
+         "load it and will now close.",
+         {"Replace the file named in the details below"},
+         {"Replace the file named in the details below"}},
+        {"an entry point is missing",
+         NO_NMCINIT_LIBRARY,
+         Failure::NoEntryPoint,
+         "The controller library that is installed lacks a function that the panel needs, so the "
+         "panel will now close.",
+         {"that provides the function named in the details below"},
+         {"that provides the function named in the details below"}},
+    };
+    return table;
+}
+
+TEST(LibraryReport, SaysWhatHappenedThenItsOwnRemedyByTheLibrarysFileNameThenTheDetails) {
+    for (const Case& c : cases()) {
+        SCOPED_TRACE(c.name);
+        const nmc::BindError error = failureOf(c.library);
+        EXPECT_EQ(error.failure(), c.failure) << error.what();
+        const std::filesystem::path path(c.library);
+        const std::string fileName = path.filename().string();
+
+        const std::vector<std::string> parts = paragraphs(libraryReport(error));
+        ASSERT_EQ(parts.size(), 4U);
+        EXPECT_EQ(parts[0], c.firstSentence);
+        const std::string& remedy = parts[1];
+        for (const std::string& part : kWindows ? c.windowsRemedy : c.linuxRemedy) {
+            EXPECT_THAT(remedy, HasSubstr(part));
+        }
+        // The library by its file name, never by the place that the program gave.
+        EXPECT_TRUE(remedy.find(" " + fileName + " ") != std::string::npos ||
+                    remedy.find(" " + fileName + ".") != std::string::npos)
+            << remedy;
+        if (path.has_parent_path()) {
+            EXPECT_THAT(remedy, Not(HasSubstr(path.parent_path().string())));
+        }
+        EXPECT_EQ(remedy.find('\n'), std::string::npos);
+        EXPECT_THAT(parts[2],
+                    HasSubstr("To try the panel without a controller, start \"Kestravo Example "
+                              "(simulated controller)\" from the applications menu"));
+        EXPECT_THAT(parts[3], ::testing::StartsWith("Details: \"" + c.library + "\""));
+        EXPECT_THAT(parts[3], HasSubstr(error.reason()));
+    }
+}
+
+// The simulated panel opens its simulator by its place and says nothing of a search or of where a
+// controller's library goes, nor does it advise starting itself.
+TEST(LibraryReport, OfTheSimulatedPanelNamesTheOneFileAndDoesNotAdviseStartingItself) {
+    const nmc::BindError error = failureOf(NOT_FOUND_LIBRARY);
+    const std::string report = libraryReport(error, true);
+    const std::vector<std::string> parts = paragraphs(report);
+    ASSERT_EQ(parts.size(), 3U) << report;
+    EXPECT_EQ(parts[1], "The simulated controller " +
+                            std::filesystem::path(NOT_FOUND_LIBRARY).filename().string() +
+                            " is part of the panel's installation: install the panel again to "
+                            "restore it.");
+    EXPECT_THAT(report, Not(HasSubstr("To try the panel")));
+    EXPECT_THAT(report, Not(HasSubstr("(simulated controller)")));
+    EXPECT_THAT(parts[2], HasSubstr("It was looked for in " + std::string(NOT_FOUND_LIBRARY) +
+                                    " only, the place that the program names."));
+    EXPECT_THAT(report, Not(HasSubstr("LD_LIBRARY_PATH")));
+    EXPECT_THAT(report, Not(HasSubstr("PATH")));
+}
+
+} // namespace
