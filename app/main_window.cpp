@@ -47,7 +47,7 @@ MainForm::MainForm(nmc::ControllerLibrary& library, Controller controller, QWidg
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
     // Also the icon of the window's message boxes, which take their parent's.
-    setWindowIcon(panelIcon());
+    setPanelIcon(*this);
     createControls();
     applyLayout();
     connectHandlers();
