@@ -3,12 +3,11 @@
 #include "form_controls.h"
 #include "form_scale.h"
 #include "library_report.h"
+#include "message_box.h"
 #include "window_icon.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>
-#include <QFontMetrics>
-#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -16,7 +15,6 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QShowEvent>
-#include <QSpacerItem>
 #include <QStyle>
 #include <QWindow>
 
@@ -372,7 +370,8 @@ void MainForm::showMessage(std::string_view text) {
     QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8(kProgramTitle), toQString(text),
                     QMessageBox::Ok, this);
     box.setTextFormat(Qt::PlainText);
-    reserveTitleRoom(box);
+    message_box::reserveTitleRoom(box);
+    message_box::fitToScreen(box);
     m_openMessage = &box;
     box.exec();
     m_openMessage = nullptr;
@@ -388,22 +387,6 @@ void MainForm::showMessageAbout(nmc::TextBox box, std::string_view text) {
         edit->setFocus(Qt::OtherFocusReason);
         edit->selectAll();
     }
-}
-
-// A short text makes a box narrower than its title bar needs; the window manager would then cut
-// the program's title. Room for the title in bold and for a few title-bar buttons.
-void MainForm::reserveTitleRoom(QMessageBox& box) {
-    auto* grid = qobject_cast<QGridLayout*>(box.layout());
-    if (grid == nullptr) {
-        return;
-    }
-    QFont titleFont = box.font();
-    titleFont.setBold(true);
-    const int buttons = 4 * box.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &box);
-    const int width =
-        QFontMetrics(titleFont).horizontalAdvance(box.windowTitle()) * 3 / 2 + buttons;
-    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
-                  grid->rowCount(), 0, 1, grid->columnCount());
 }
 
 QPushButton* MainForm::button(nmc::Button which) const {

@@ -89,7 +89,6 @@ private:
     void closeWhenIdle();
     void unload() noexcept;
     void handFocus(QPushButton* step, QPushButton* nextStep) const;
-    static void reserveTitleRoom(QMessageBox& box);
 
     // nmc::Panel
     bool isSelected(nmc::OptionGroup which, int index) const override;

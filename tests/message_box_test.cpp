@@ -1,0 +1,95 @@
+// The window's message boxes on the screen of this run (CTest gives each screen its own offscreen
+// configuration): the operator's short messages keep the box that the toolkit makes, and the
+// long report of a library that cannot be used fits the screen whole, OK button included.
+
+#include "controller_library.h"
+#include "library_report.h"
+#include "message_box.h"
+#include "procedures.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace {
+
+// The report as the window shows it for a library that is not there, whatever its wording.
+std::string missingLibraryReport() {
+    try {
+        nmc::RuntimeLibrary("libnmclib-not-here.so").NmcInit("COM1:", 19200);
+    } catch (const nmc::BindError& error) {
+        return libraryReport(error);
+    }
+    ADD_FAILURE() << "a missing library was bound";
+    return {};
+}
+
+class MessageBoxTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        parent.resize(419, 288);
+        parent.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
+    }
+
+    // A box as the window makes it, shown without waiting for an answer; fitted or not.
+    std::unique_ptr<QMessageBox> show(std::string_view text, bool fitted) {
+        auto box = std::make_unique<QMessageBox>(
+            QMessageBox::NoIcon, QStringLiteral("KestravoExample"),
+            QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())), QMessageBox::Ok,
+            &parent);
+        box->setTextFormat(Qt::PlainText);
+        message_box::reserveTitleRoom(*box);
+        if (fitted) {
+            message_box::fitToScreen(*box);
+        }
+        box->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(box.get()));
+        return box;
+    }
+
+    QWidget parent;
+};
+
+TEST_F(MessageBoxTest, TheOperatorsMessagesKeepTheirBox) {
+    for (const std::string_view text :
+         {nmc::message::kSelectComPort, nmc::message::kSelectDriveType,
+          nmc::message::kNotServoBoard, nmc::message::kAdvOutOfRange,
+          nmc::message::kPhOutOfRange}) {
+        SCOPED_TRACE(std::string(text));
+        const QSize plain = show(text, false)->size();
+        EXPECT_EQ(show(text, true)->size(), plain);
+    }
+}
+
+// The box with a title bar and borders around it, and its OK button, lie inside the screen's
+// available area.
+TEST_F(MessageBoxTest, TheLibraryReportFitsTheScreenWithItsOkButton) {
+    const std::string report = missingLibraryReport();
+    ASSERT_GT(report.size(), 400U) << "not the long report: " << report;
+    const auto box = show(report, true);
+    const QRect area = box->screen()->availableGeometry();
+    const int titleBar = box->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, box.get());
+    SCOPED_TRACE("screen " + std::to_string(area.width()) + "x" + std::to_string(area.height()) +
+                 ", box " + std::to_string(box->width()) + "x" + std::to_string(box->height()));
+    EXPECT_LE(box->width() + 8, area.width());
+    EXPECT_LE(box->height() + titleBar + 8, area.height());
+    EXPECT_TRUE(area.contains(box->frameGeometry()));
+    ASSERT_EQ(box->buttons().size(), 1);
+    const QAbstractButton* ok = box->buttons().front();
+    EXPECT_TRUE(ok->isVisible());
+    EXPECT_TRUE(area.contains(QRect(ok->mapToGlobal(QPoint(0, 0)), ok->size())));
+    // The whole text is in the box, not cut.
+    EXPECT_EQ(box->text().toStdString(), report);
+}
+
+} // namespace
