@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSpacerItem>
 #include <QStyle>
 
@@ -30,6 +31,15 @@ QLabel* textLabel(const QMessageBox& box) {
         }
     }
     return nullptr;
+}
+
+// The toolkit never makes a message box wider than this on a screen of this width.
+int widestBox(int screenWidth) {
+    constexpr int kSmallScreen = 1024;
+    constexpr int kLargeScreenMargin = 480;
+    constexpr int kWidest = 1000;
+    return screenWidth <= kSmallScreen ? screenWidth
+                                       : std::min(screenWidth - kLargeScreenMargin, kWidest);
 }
 
 } // namespace
@@ -61,7 +71,7 @@ void fitToScreen(QMessageBox& box) {
         frameHeight = std::max(frameHeight, window->frameGeometry().height() - window->height());
     }
     const QRect area = screen->availableGeometry();
-    const int widest = area.width() - kBorders;
+    const int widest = std::min(area.width() - kBorders, widestBox(area.width()));
     const int highest = area.height() - frameHeight;
 
     // As it is, unwrapped: a short text fits, and its box stays as the toolkit makes it.
@@ -73,25 +83,46 @@ void fitToScreen(QMessageBox& box) {
         label->setWordWrap(wrapped);
         return;
     }
+    const int margins = grid->contentsMargins().left() + grid->contentsMargins().right() +
+                        box.contentsMargins().left() + box.contentsMargins().right();
+
     // The narrowest width, within the screen, at which the wrapped text fits the screen's height.
     label->setWordWrap(true);
     grid->activate();
-    int narrow = grid->totalMinimumSize().width();
-    int wide = std::max(narrow, widest);
-    if (grid->totalHeightForWidth(wide) > highest) {
-        narrow = wide;
-    }
-    while (narrow < wide) {
-        const int middle = narrow + (wide - narrow) / 2;
-        if (grid->totalHeightForWidth(middle) <= highest) {
-            wide = middle;
-        } else {
-            narrow = middle + 1;
+    if (grid->totalHeightForWidth(widest) <= highest) {
+        int narrow = grid->totalMinimumSize().width();
+        int wide = std::max(narrow, widest);
+        while (narrow < wide) {
+            const int middle = narrow + (wide - narrow) / 2;
+            if (grid->totalHeightForWidth(middle) <= highest) {
+                wide = middle;
+            } else {
+                narrow = middle + 1;
+            }
         }
+        addWidthFloor(*grid, wide - margins);
+        return;
     }
-    const int margins = grid->contentsMargins().left() + grid->contentsMargins().right() +
-                        box.contentsMargins().left() + box.contentsMargins().right();
-    addWidthFloor(*grid, wide - margins);
+
+    // Too long even at the screen's width: the text scrolls, in a box as wide and as high as the
+    // screen allows, whose OK button stays in view.
+    int row = 0;
+    int column = 0;
+    int rowSpan = 0;
+    int columnSpan = 0;
+    grid->getItemPosition(grid->indexOf(label), &row, &column, &rowSpan, &columnSpan);
+    grid->removeWidget(label);
+    auto* scroll = new QScrollArea(&box);
+    scroll->setObjectName(QStringLiteral("messageScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(label);
+    grid->addWidget(scroll, row, column, rowSpan, columnSpan);
+    addWidthFloor(*grid, widest - margins);
+    scroll->setFixedHeight(0);
+    grid->activate();
+    scroll->setFixedHeight(std::max(0, highest - grid->totalMinimumSize().height()));
 }
 
 } // namespace message_box

@@ -12,7 +12,8 @@ void reserveTitleRoom(QMessageBox& box);
 // A long text is wrapped at a width that the toolkit bounds by half of the screen, which on a
 // small screen makes the box taller than the screen, its OK button below the edge. Such a box is
 // widened, up to the screen's available width, just enough for the whole box, with a title bar
-// and borders, to fit the screen's available height. A text that fits as it is keeps its box.
+// and borders, to fit the screen's available height; a text too long even for that scrolls
+// inside a box of the screen's size. A text that fits as it is keeps its box.
 void fitToScreen(QMessageBox& box);
 
 } // namespace message_box

@@ -22,6 +22,8 @@ using form_layout::Rooms;
 using form_layout::ScreenArea;
 
 constexpr std::size_t kExitBtn = 17;
+// What 32-bit x86's extended precision may leave of a value computed twice the same way.
+constexpr double kRounding = 1e-9;
 static_assert(kControls[kExitBtn].name == "ExitBtn");
 
 // The table's own size of a control, in pixels.
@@ -71,12 +73,13 @@ TEST(FormScale, EveryControlIsPlacedByItsRoundedEdgesAtTheCommonScale) {
                          std::to_string(scale));
             const QRect at = form_layout::scaledRect(spec, scale);
             const double pixelsPerTwip = scale / 15.0;
-            EXPECT_LE(std::abs(at.x() - spec.left * pixelsPerTwip), 0.5);
-            EXPECT_LE(std::abs(at.y() - spec.top * pixelsPerTwip), 0.5);
+            constexpr double kHalf = 0.5 + kRounding;
+            EXPECT_LE(std::abs(at.x() - spec.left * pixelsPerTwip), kHalf);
+            EXPECT_LE(std::abs(at.y() - spec.top * pixelsPerTwip), kHalf);
             EXPECT_LE(std::abs(at.x() + at.width() - (spec.left + spec.width) * pixelsPerTwip),
-                      0.5);
+                      kHalf);
             EXPECT_LE(std::abs(at.y() + at.height() - (spec.top + spec.height) * pixelsPerTwip),
-                      0.5);
+                      kHalf);
         }
     }
 }
@@ -167,10 +170,10 @@ TEST(FormScale, TheFontShrinksOnlyForAScreenAndNeverBelowTheFloor) {
             break;
         case Font::Smaller:
             EXPECT_LT(share, 1.0);
-            EXPECT_GE(share, form_layout::kSmallestFont - 1e-9);
+            EXPECT_GE(share, form_layout::kSmallestFont - kRounding);
             break;
         case Font::Floor:
-            EXPECT_NEAR(share, form_layout::kSmallestFont, 1e-9);
+            EXPECT_NEAR(share, form_layout::kSmallestFont, kRounding);
             break;
         }
         if (c.desktop.pointSizeF() <= 0) {
@@ -179,9 +182,9 @@ TEST(FormScale, TheFontShrinksOnlyForAScreenAndNeverBelowTheFloor) {
 
         // At least the table's size, and every control's room at the chosen font.
         const double needed = form_layout::captionScale(roomsAt(placed.font));
-        EXPECT_GE(placed.scale, needed);
-        EXPECT_GE(placed.scale, std::min(1.0, form_layout::screenScale(c.screen)));
-        const bool fits = placed.scale <= form_layout::screenScale(c.screen);
+        EXPECT_GE(placed.scale + kRounding, needed);
+        EXPECT_GE(placed.scale + kRounding, std::min(1.0, form_layout::screenScale(c.screen)));
+        const bool fits = placed.scale <= form_layout::screenScale(c.screen) + kRounding;
         EXPECT_EQ(fits, c.fits) << "scale " << placed.scale;
         if (fits && c.screen) {
             EXPECT_LE(placed.client.width() + 8, c.screen->available.width());

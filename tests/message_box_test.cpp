@@ -8,9 +8,12 @@
 #include "procedures.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTest>
 
@@ -72,24 +75,59 @@ TEST_F(MessageBoxTest, TheOperatorsMessagesKeepTheirBox) {
 }
 
 // The box with a title bar and borders around it, and its OK button, lie inside the screen's
-// available area.
-TEST_F(MessageBoxTest, TheLibraryReportFitsTheScreenWithItsOkButton) {
+// available area, and the whole text can be read: wrapped, never cut, and where it is too long
+// even at the screen's width, scrolled.
+TEST_F(MessageBoxTest, ALongTextFitsTheScreenWithItsOkButtonAndCanBeReadWhole) {
     const std::string report = missingLibraryReport();
     ASSERT_GT(report.size(), 400U) << "not the long report: " << report;
-    const auto box = show(report, true);
-    const QRect area = box->screen()->availableGeometry();
-    const int titleBar = box->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, box.get());
-    SCOPED_TRACE("screen " + std::to_string(area.width()) + "x" + std::to_string(area.height()) +
-                 ", box " + std::to_string(box->width()) + "x" + std::to_string(box->height()));
-    EXPECT_LE(box->width() + 8, area.width());
-    EXPECT_LE(box->height() + titleBar + 8, area.height());
-    EXPECT_TRUE(area.contains(box->frameGeometry()));
-    ASSERT_EQ(box->buttons().size(), 1);
-    const QAbstractButton* ok = box->buttons().front();
-    EXPECT_TRUE(ok->isVisible());
-    EXPECT_TRUE(area.contains(QRect(ok->mapToGlobal(QPoint(0, 0)), ok->size())));
-    // The whole text is in the box, not cut.
-    EXPECT_EQ(box->text().toStdString(), report);
+    std::string lines;
+    for (int line = 1; line <= 80; ++line) {
+        lines += "Line " + std::to_string(line) + "\n";
+    }
+    struct Case {
+        const char* name;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"the library report", report},
+        {"three reports", report + "\n\n" + report + "\n\n" + report},
+        {"eighty short lines", lines},
+    };
+    for (const Case& c : cases) {
+        const auto box = show(c.text, true);
+        const QRect area = box->screen()->availableGeometry();
+        const int titleBar =
+            box->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, box.get());
+        SCOPED_TRACE(std::string(c.name) + ": screen " + std::to_string(area.width()) + "x" +
+                     std::to_string(area.height()) + ", box " + std::to_string(box->width()) + "x" +
+                     std::to_string(box->height()));
+        EXPECT_LE(box->width() + 8, area.width());
+        EXPECT_LE(box->height() + titleBar + 8, area.height());
+        EXPECT_TRUE(area.contains(box->frameGeometry()));
+        ASSERT_EQ(box->buttons().size(), 1);
+        const QAbstractButton* ok = box->buttons().front();
+        EXPECT_TRUE(ok->isVisible());
+        EXPECT_TRUE(area.contains(QRect(ok->mapToGlobal(QPoint(0, 0)), ok->size())));
+
+        EXPECT_EQ(box->text().toStdString(), c.text);
+        const QLabel* label = nullptr;
+        for (const QLabel* candidate : box->findChildren<QLabel*>()) {
+            if (candidate->text() == box->text()) {
+                label = candidate;
+            }
+        }
+        ASSERT_NE(label, nullptr);
+        EXPECT_TRUE(label->isVisible());
+        EXPECT_GE(label->height(), label->heightForWidth(label->width())) << "the text is cut";
+        const auto* scroll = box->findChild<QScrollArea*>();
+        if (scroll != nullptr && scroll->isAncestorOf(label)) {
+            EXPECT_LE(label->width(), scroll->viewport()->width()) << "the text is cut sideways";
+            EXPECT_EQ(scroll->verticalScrollBar()->maximum(),
+                      label->height() - scroll->viewport()->height());
+        } else {
+            EXPECT_TRUE(box->rect().contains(label->geometry())) << "the text is cut";
+        }
+    }
 }
 
 } // namespace
