@@ -108,6 +108,10 @@ TEST_F(MessageBoxTest, ALongTextFitsTheScreenWithItsOkButtonAndCanBeReadWhole) {
         const QAbstractButton* ok = box->buttons().front();
         EXPECT_TRUE(ok->isVisible());
         EXPECT_TRUE(area.contains(QRect(ok->mapToGlobal(QPoint(0, 0)), ok->size())));
+        // As in every box, Space or Return answers it at once.
+        box->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(box.get()));
+        EXPECT_EQ(QApplication::focusWidget(), ok);
 
         EXPECT_EQ(box->text().toStdString(), c.text);
         const QLabel* label = nullptr;
