@@ -1,15 +1,13 @@
 #include "main_window.h"
 
+#include "form_controls.h"
+#include "form_scale.h"
 #include "library_report.h"
-#include "twips.h"
+#include "message_box.h"
 #include "window_icon.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>
-#include <QFontMetrics>
-#include <QGridLayout>
-#include <QGroupBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -17,23 +15,14 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QShowEvent>
-#include <QSpacerItem>
 #include <QStyle>
 #include <QWindow>
 
-#include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <exception>
-#include <limits>
+#include <optional>
 
 namespace {
-
-using form_layout::Kind;
-
-// The smallest font the window uses, as a share of the desktop's: smaller text is no longer
-// read at a glance.
-constexpr double kSmallestFont = 0.8;
 
 // The report of a failure other than the library's, which also ends the program.
 std::string withClosingNotice(std::string_view reason) {
@@ -42,119 +31,6 @@ std::string withClosingNotice(std::string_view reason) {
 
 QString toQString(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-// A push button that Return and Enter press as Space does, without being any window's default.
-class PushButton final : public QPushButton {
-public:
-    using QPushButton::QPushButton;
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override {
-        const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && plain &&
-            !event->isAutoRepeat()) {
-            click();
-            return;
-        }
-        QPushButton::keyPressEvent(event);
-    }
-};
-
-// An option button that a click anywhere in its rectangle selects, not only on its indicator and
-// caption, as the layout gives each option its own area.
-class OptionButton final : public QRadioButton {
-public:
-    using QRadioButton::QRadioButton;
-
-protected:
-    bool hitButton(const QPoint& position) const override { return rect().contains(position); }
-};
-
-QWidget* makeControl(const form_layout::Control& spec, QWidget* parent) {
-    const QString caption = toQString(spec.caption);
-    switch (spec.kind) {
-    case Kind::Frame:
-        return new QGroupBox(parent);
-    case Kind::OptionButton:
-        return new OptionButton(caption, parent);
-    case Kind::PushButton: {
-        auto* button = new PushButton(caption, parent);
-        button->setAutoDefault(false);
-        return button;
-    }
-    case Kind::Label:
-    case Kind::BorderedLabel: {
-        auto* label = new QLabel(caption, parent);
-        label->setTextFormat(Qt::PlainText);
-        if (spec.kind == Kind::BorderedLabel) {
-            label->setFrameStyle(QFrame::Box | QFrame::Plain);
-            label->setLineWidth(1);
-        }
-        return label;
-    }
-    case Kind::TextBox:
-        return new QLineEdit(parent);
-    }
-    return nullptr;
-}
-
-// The widest text the position readout can show: a minus sign and ten digits, measured whole
-// since the advances of single characters do not add up exactly.
-int widestPositionWidth(const QFontMetrics& metrics) {
-    int widest = 0;
-    for (char digit = '0'; digit <= '9'; ++digit) {
-        const QString text = QLatin1Char('-') + QString(10, QLatin1Char(digit));
-        widest = std::max(widest, metrics.horizontalAdvance(text));
-    }
-    return widest;
-}
-
-// The room, in pixels, that a control needs to show its caption in full at its font.
-QSize captionRoom(Kind kind, const QWidget* widget) {
-    const QFontMetrics metrics(widget->font());
-    const QStyle* style = widget->style();
-    const int frame = style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, widget);
-    switch (kind) {
-    case Kind::Frame:
-        return {};
-    case Kind::OptionButton: {
-        const int indicator =
-            style->pixelMetric(QStyle::PM_ExclusiveIndicatorHeight, nullptr, widget);
-        return {widget->sizeHint().width(), std::max(metrics.height(), indicator)};
-    }
-    case Kind::PushButton: {
-        const int margin = style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, widget);
-        const auto* button = static_cast<const QPushButton*>(widget);
-        return {metrics.horizontalAdvance(button->text()) + 2 * (margin + frame),
-                metrics.height() + 2 * frame};
-    }
-    case Kind::Label:
-        return widget->sizeHint();
-    case Kind::BorderedLabel: {
-        // A label with a frame indents its text by half an "x" unless told otherwise.
-        const auto* label = static_cast<const QLabel*>(widget);
-        const int border = label->frameWidth();
-        const int indent = label->indent() >= 0 ? label->indent()
-                           : border > 0         ? metrics.horizontalAdvance(QLatin1Char('x')) / 2
-                                                : 0;
-        // The same room again on the right keeps the text clear of the border on both sides.
-        return {widestPositionWidth(metrics) + 2 * (border + indent),
-                metrics.height() + 2 * border};
-    }
-    case Kind::TextBox:
-        // The text scrolls sideways, so only its height must fit.
-        return {0, metrics.height() + 2 * frame};
-    }
-    return {};
-}
-
-QRect scaledRect(const form_layout::Control& spec, double scale) {
-    const int left = twipsToPixels(spec.left, scale);
-    const int top = twipsToPixels(spec.top, scale);
-    // Round the edges, not the sizes, so that the proportions of the table survive scaling.
-    return {left, top, twipsToPixels(spec.left + spec.width, scale) - left,
-            twipsToPixels(spec.top + spec.height, scale) - top};
 }
 
 } // namespace
@@ -169,7 +45,7 @@ MainForm::MainForm(nmc::ControllerLibrary& library, Controller controller, QWidg
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
     // Also the icon of the window's message boxes, which take their parent's.
-    setWindowIcon(panelIcon());
+    setPanelIcon(*this);
     createControls();
     applyLayout();
     connectHandlers();
@@ -197,7 +73,7 @@ void MainForm::createControls() {
     for (std::size_t tab = 0; tab < form_layout::kControls.size(); ++tab) {
         const auto& spec = form_layout::kControls[tab];
         QWidget* container = spec.container.empty() ? this : control<QWidget>(spec.container);
-        QWidget* widget = makeControl(spec, container);
+        QWidget* widget = form_layout::makeControl(spec, container);
         widget->setObjectName(toQString(spec.name));
         widget->setProperty("TabIndex", static_cast<int>(tab));
         if (spec.index >= 0) {
@@ -244,90 +120,43 @@ QButtonGroup* MainForm::makeGroup(std::string_view name) {
     return group;
 }
 
-// The scale of the table at which every caption, and the widest position text, fits its control
-// at the font in use.
-double MainForm::captionScale() const {
-    double scale = 0.0;
+// The room that every control needs for its caption, and the readout for the widest position
+// text, at the font in use.
+form_layout::Rooms MainForm::captionRooms() const {
+    form_layout::Rooms rooms;
     for (std::size_t i = 0; i < m_controls.size(); ++i) {
-        const auto& spec = form_layout::kControls[i];
-        const QSize room = captionRoom(spec.kind, m_controls[i]);
-        const QSize available(twipsToPixels(spec.width), twipsToPixels(spec.height));
-        // What fits at the table's own size needs no more; what does not gets one pixel more
-        // than it needs, which absorbs the rounding of the scaled edges.
-        const auto ratio = [](int needed, int given) {
-            return needed <= given ? static_cast<double>(needed) / given : (needed + 1.0) / given;
-        };
-        scale = std::max({scale, ratio(room.width(), available.width()),
-                          ratio(room.height(), available.height())});
+        rooms[i] = form_layout::captionRoom(form_layout::kControls[i].kind, m_controls[i]);
     }
-    return scale;
+    return rooms;
 }
 
-// The largest scale at which the window, with a title bar and borders around it, fits the
-// available area of this screen. Without a screen there is no limit; a screen too small for any
-// window gives a limit of zero.
-double MainForm::screenScale(const QScreen* display) const {
-    if (display == nullptr) {
-        return std::numeric_limits<double>::infinity();
-    }
-    const QRect area = display->availableGeometry();
-    const int titleBar = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
-    constexpr int kBorders = 8;
-    const double across =
-        (area.width() - kBorders) / static_cast<double>(twipsToPixels(form_layout::kClientWidth));
-    const double down = (area.height() - titleBar - kBorders) /
-                        static_cast<double>(twipsToPixels(form_layout::kClientHeight));
-    return std::max(0.0, std::min(across, down));
-}
-
-// The layout keeps the table's proportions at one common scale: at least the table's own size,
-// larger just enough for every caption to fit at the font in use, and no larger than the screen.
-// Where the captions would need more than the screen offers, the window's font is made smaller,
-// but never below kSmallestFont of the desktop's: where even that does not fit, the window stays
-// larger than the screen, since a panel that cannot be read is of no use. Each layout starts
-// again from the desktop's font, for the screen the window is on (or opens on).
+// The layout rules at the fonts that they try, measured on the controls themselves. Each layout
+// starts again from the desktop's font, for the screen the window is on (or opens on).
 void MainForm::applyLayout() {
     const QScreen* display = windowHandle() != nullptr ? windowHandle()->screen() : screen();
     m_laidOutFor = display;
-    const double limit = screenScale(display);
+    std::optional<form_layout::ScreenArea> area;
+    if (display != nullptr) {
+        area =
+            form_layout::ScreenArea{display->availableGeometry().size(),
+                                    style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this)};
+    }
 
     setFont(QFont());
-    const QFont desktop = font();
-    const bool inPoints = desktop.pointSizeF() > 0;
-    const double smallest = (inPoints ? desktop.pointSizeF() : desktop.pixelSize()) * kSmallestFont;
-    double needed = captionScale();
-    double size = inPoints ? desktop.pointSizeF() : desktop.pixelSize();
-    bool shrunk = false;
-    QFont chosen = desktop;
-    for (int attempt = 0; needed > limit && size > smallest && attempt < 10; ++attempt) {
-        const double smaller = std::max(smallest, size * limit / needed * 0.98);
-        QFont candidate = desktop;
-        if (inPoints) {
-            candidate.setPointSizeF(smaller);
-        } else {
-            candidate.setPixelSize(std::max(1, static_cast<int>(std::ceil(smaller))));
-        }
-        setFont(candidate);
-        const double neededNow = captionScale();
-        if (neededNow >= needed) {
-            // Some control's height does not follow the font (an option's indicator, say): a
-            // smaller font buys nothing, so the larger one stays.
-            setFont(shrunk ? chosen : QFont());
-            break;
-        }
-        chosen = candidate;
-        shrunk = true;
-        size = smaller;
-        needed = neededNow;
-    }
-    const double scale = std::max(needed, std::min(1.0, limit));
+    const form_layout::Placement placement = form_layout::place(
+        font(),
+        [this](const QFont& candidate) {
+            setFont(candidate);
+            return captionRooms();
+        },
+        area);
+    setFont(placement.shrunk ? placement.font : QFont());
     for (std::size_t i = 0; i < m_controls.size(); ++i) {
-        m_controls[i]->setGeometry(scaledRect(form_layout::kControls[i], scale));
+        m_controls[i]->setGeometry(placement.controls[i]);
     }
     // Label1 reaches under the readout; the readout's border must stay whole.
     PositionLbl->raise();
-    setFixedSize(twipsToPixels(form_layout::kClientWidth, scale),
-                 twipsToPixels(form_layout::kClientHeight, scale));
+    setFixedSize(placement.client);
 }
 
 // The window is laid out first for the screen that it would open on; once it has a window of
@@ -541,7 +370,8 @@ void MainForm::showMessage(std::string_view text) {
     QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8(kProgramTitle), toQString(text),
                     QMessageBox::Ok, this);
     box.setTextFormat(Qt::PlainText);
-    reserveTitleRoom(box);
+    message_box::reserveTitleRoom(box);
+    message_box::fitToScreen(box);
     m_openMessage = &box;
     box.exec();
     m_openMessage = nullptr;
@@ -557,22 +387,6 @@ void MainForm::showMessageAbout(nmc::TextBox box, std::string_view text) {
         edit->setFocus(Qt::OtherFocusReason);
         edit->selectAll();
     }
-}
-
-// A short text makes a box narrower than its title bar needs; the window manager would then cut
-// the program's title. Room for the title in bold and for a few title-bar buttons.
-void MainForm::reserveTitleRoom(QMessageBox& box) {
-    auto* grid = qobject_cast<QGridLayout*>(box.layout());
-    if (grid == nullptr) {
-        return;
-    }
-    QFont titleFont = box.font();
-    titleFont.setBold(true);
-    const int buttons = 4 * box.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &box);
-    const int width =
-        QFontMetrics(titleFont).horizontalAdvance(box.windowTitle()) * 3 / 2 + buttons;
-    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
-                  grid->rowCount(), 0, 1, grid->columnCount());
 }
 
 QPushButton* MainForm::button(nmc::Button which) const {

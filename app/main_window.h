@@ -1,6 +1,7 @@
 #pragma once
 
 #include "form_layout.h"
+#include "form_scale.h"
 #include "procedures.h"
 
 #include <QPointer>
@@ -65,8 +66,7 @@ protected:
 private:
     void createControls();
     void applyLayout();
-    double captionScale() const;
-    double screenScale(const QScreen* display) const;
+    form_layout::Rooms captionRooms() const;
     void connectHandlers();
 
     void Form_Load();
@@ -89,7 +89,6 @@ private:
     void closeWhenIdle();
     void unload() noexcept;
     void handFocus(QPushButton* step, QPushButton* nextStep) const;
-    static void reserveTitleRoom(QMessageBox& box);
 
     // nmc::Panel
     bool isSelected(nmc::OptionGroup which, int index) const override;

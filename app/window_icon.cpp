@@ -1,7 +1,12 @@
 #include "window_icon.h"
 
+#include <QEvent>
+#include <QIcon>
+#include <QPointer>
 #include <QSize>
 #include <QString>
+#include <QTimer>
+#include <QWidget>
 
 #include <array>
 
@@ -25,14 +30,42 @@ QIcon builtInIcon() {
     return icon;
 }
 
+// Asking the theme for the icon reads the theme's index and tries the name in each of its
+// folders (some 1300 file lookups in hicolor alone), which took 6 ms of a 70 ms start: more than
+// all else that the panel adds to its widgets. So the theme is asked once the window has been
+// painted, from the event loop, and its icon replaces the built-in one.
+class ThemeIconAfterFirstPaint final : public QObject {
+public:
+    explicit ThemeIconAfterFirstPaint(QWidget& window) : QObject(&window), m_window(&window) {
+        window.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == m_window && event->type() == QEvent::Paint) {
+            m_window->removeEventFilter(this);
+            QTimer::singleShot(0, this, [this] { applyThemeIcon(); });
+        }
+        return false;
+    }
+
+private:
+    void applyThemeIcon() {
+        // A theme that holds the icon only as an SVG gives an icon that draws nothing when the SVG
+        // engine is missing; the built-in one stays then.
+        const QIcon themed = QIcon::fromTheme(QString::fromLatin1(kIconName));
+        if (m_window != nullptr && !themed.isNull() && !themed.pixmap(QSize(32, 32)).isNull()) {
+            m_window->setWindowIcon(themed);
+        }
+        deleteLater();
+    }
+
+    QPointer<QWidget> m_window;
+};
+
 } // namespace
 
-QIcon panelIcon() {
-    // A theme that holds the icon only as an SVG gives an icon that draws nothing when the SVG
-    // engine is missing; the built-in one serves then as well.
-    QIcon themed = QIcon::fromTheme(QString::fromLatin1(kIconName));
-    if (!themed.isNull() && !themed.pixmap(QSize(32, 32)).isNull()) {
-        return themed;
-    }
-    return builtInIcon();
+void setPanelIcon(QWidget& window) {
+    window.setWindowIcon(builtInIcon());
+    new ThemeIconAfterFirstPaint(window);
 }

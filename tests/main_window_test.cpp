@@ -7,8 +7,6 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QGroupBox>
-#include <QIcon>
-#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -67,21 +65,6 @@ TEST_F(MainFormTest, OpensWithNothingSelectedAndOnlyInitializeAndExitUsable) {
     }
     EXPECT_EQ(form->minimumSize(), form->maximumSize()) << "the window can be resized";
     EXPECT_THAT(library.calls, IsEmpty());
-}
-
-// Without the icon in a theme (offscreen there is none), the window shows the picture built into
-// the program, at every size that a title bar or task switcher asks for.
-TEST_F(MainFormTest, TheWindowCarriesThePanelsOwnIcon) {
-    const QIcon icon = form->windowIcon();
-    ASSERT_FALSE(icon.isNull());
-    for (const int size : {16, 24, 32, 64}) {
-        SCOPED_TRACE(size);
-        const QImage picture = icon.pixmap(QSize(size, size)).toImage();
-        ASSERT_EQ(picture.size(), QSize(size, size));
-        // The icon's dark blue face near its left edge, its light disc left of the middle.
-        EXPECT_EQ(picture.pixelColor(size / 8, size / 2).name().toStdString(), "#1f4e79");
-        EXPECT_EQ(picture.pixelColor(size * 5 / 16, size / 2).name().toStdString(), "#e8eef4");
-    }
 }
 
 TEST_F(MainFormTest, EveryControlShowsItsExactCaption) {

@@ -30,11 +30,15 @@ mkdir -p "$out_dir"
 
 source "$(dirname "$0")/x11_session.sh"
 
+# The theme's icon replaces the built-in one once the window has been painted, so the window
+# manager may be handed it a moment after the window appears.
+shows_icon() { icon_pictures "$panel" >"$work/icon.txt"; cmp -s "$work/expected-icon.txt" "$work/icon.txt"; }
 expect_icon() {
     local what=$1; shift
     printf '%s\n' "$@" >"$work/expected-icon.txt"
-    icon_pictures "$panel" >"$work/icon.txt"
-    diff -u "$work/expected-icon.txt" "$work/icon.txt" >&2 || fail "$what: the window's icon differs (- expected, + shown)"
+    for _ in $(seq 250); do shows_icon && return 0; sleep 0.02; done
+    diff -u "$work/expected-icon.txt" "$work/icon.txt" >&2
+    fail "$what: the window's icon differs (- expected, + shown)"
 }
 built_in_icon=(16x16 22x22 24x24 32x32 48x48 64x64)
 

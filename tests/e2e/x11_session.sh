@@ -31,7 +31,7 @@ wait_for() {
 
 # --- The X server and the window manager ----------------------------------------------------------
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 "${x11_screen:-1280x1024}x24" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 pids+=($!)
 wait_for "the X server" test -s "$work/display"
 export DISPLAY=":$(cat "$work/display")" QT_QPA_PLATFORM=xcb

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# The report of a controller library that cannot be found, on a small screen with a window
+# manager: the whole box, its frame included, lies on the screen, and Return (its OK button) ends
+# the program with a failure status. Saves a screenshot of the screen as OUTPUT_DIR/report_box_WxH.png.
+#
+#   report_box_e2e.sh PROGRAM OUTPUT_DIR WIDTHxHEIGHT FONT_DPI
+set -euo pipefail
+
+program=$(realpath "$1")
+out_dir=$(realpath -m "$2")
+x11_screen=$3
+font_dpi=$4
+mkdir -p "$out_dir"
+
+source "$(dirname "$0")/x11_session.sh"
+
+# Nothing on the loader's search path that holds a controller library.
+empty=$work/empty
+mkdir -p "$empty"
+start_panel LD_LIBRARY_PATH="$empty" QT_FONT_DPI="$font_dpi" "$program"
+click_control Com1
+click_control Brush
+click_control Init
+wait_for "the report" has_window KestravoExample
+box=$(visible_window KestravoExample)
+sleep 0.3
+import -window root "$out_dir/report_box_${x11_screen}.png"
+
+# The box's client area and the window manager's frame around it: left, right, top, bottom.
+read -r x y w h < <(client_area "$box")
+read -r left right top bottom < <(xprop -id "$box" -notype _NET_FRAME_EXTENTS |
+    awk -F' = ' '{gsub(/,/, ""); print $2}')
+screen_w=${x11_screen%x*} screen_h=${x11_screen#*x}
+echo "e2e: the report box at ${x11_screen}, ${font_dpi} dpi: ${w}x${h} at ${x},${y}, frame $left $right $top $bottom"
+((x - left >= 0 && y - top >= 0)) || fail "the report box's frame starts off the screen"
+((x + w + right <= screen_w)) || fail "the report box reaches past the screen's right edge"
+((y + h + bottom <= screen_h)) || fail "the report box, its OK button at the bottom, reaches below the screen"
+
+answer_message enter
+wait_for_panel_exit
+[[ $status -eq 1 ]] || fail "the report ended the program with status $status, not 1"
+echo "e2e: the report box fits a ${x11_screen} screen at ${font_dpi} dpi, and OK ends the program"
