@@ -202,4 +202,7 @@ set(CPACK_NSIS_EXTRA_INSTALL_COMMANDS "
 set(CPACK_NSIS_DELETE_ICONS_EXTRA "
   DeleteRegKey /ifempty SHCTX \"Software\\${KESTRAVO_VENDOR}\"")
 
+# The staged files' times are the source's date (SOURCE_DATE_EPOCH).
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/CPackSourceDate.cmake)
+
 include(CPack)

@@ -24,11 +24,13 @@ bench=(libbenchmark-dev xvfb xauth)
 package=(dpkg-dev file lintian desktop-file-utils appstream man-db)
 # The Windows installers: NSIS, whose makensis CPack runs.
 windows_package=(nsis)
+# The test command's check that a second build gives the same bytes, and what shows a difference.
+reproducible=(git diffoscope-minimal)
 
 case $purpose in
     run) wanted=("${build[@]}" "${run[@]}") ;;
     test) wanted=("${build[@]}" "${run[@]}" "${test[@]}" "${windows[@]}" "${windows_qt[@]}"
-        "${windows_gui[@]}" "${package[@]}" "${windows_package[@]}") ;;
+        "${windows_gui[@]}" "${package[@]}" "${windows_package[@]}" "${reproducible[@]}") ;;
     bench) wanted=("${build[@]}" "${run[@]}" "${test[@]}" "${bench[@]}") ;;
     package) wanted=("${build[@]}" "${package[@]}") ;;
     windows-qt) wanted=("${windows_qt[@]}") ;;
