@@ -24,8 +24,9 @@ bench=(libbenchmark-dev xvfb xauth)
 package=(dpkg-dev file lintian desktop-file-utils appstream man-db)
 # The Windows installers: NSIS, whose makensis CPack runs.
 windows_package=(nsis)
-# The test command's check that a second build gives the same bytes, and what shows a difference.
-reproducible=(git diffoscope-minimal)
+# The test command's check that a second build gives the same bytes, and what shows a difference
+# (7-Zip unpacks the Windows installers for it).
+reproducible=(git diffoscope-minimal p7zip-full)
 
 case $purpose in
     run) wanted=("${build[@]}" "${run[@]}") ;;
