@@ -68,7 +68,7 @@ show_difference() {
             head -n 40 >&2 || true
         a=$work/unpacked/a/$name b=$work/unpacked/b/$name
     fi
-    timeout 900 diffoscope --no-progress --text - "$a" "$b" 2>&1 | head -n 300 >&2 || true
+    timeout 900 diffoscope --no-progress --exclude-directory-metadata=yes --text - "$a" "$b" 2>&1 | head -n 300 >&2 || true
 }
 
 differing=()
