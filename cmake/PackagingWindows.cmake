@@ -140,13 +140,15 @@ string(REPLACE "${run_old_uninstaller}" "${run_old_uninstaller}
 # The installer records the time of each file that it carries; CPack writes its page file only
 # after the staged files have got the source's date (CPackSourceDate.cmake), so that file goes in
 # without a time, as the plug-ins do.
-set(reserve_page "  ReserveFile \"NSIS.InstallOptions.ini\"\n")
-string(FIND "${template_text}" "${reserve_page}" at)
-if(at EQUAL -1)
-    message(FATAL_ERROR "${nsis_template} does not reserve its page file as expected")
-endif()
-string(REPLACE "${reserve_page}" "  SetDateSave off\n${reserve_page}  SetDateSave on\n"
-    template_text "${template_text}")
+foreach(page_file "  ReserveFile \"NSIS.InstallOptions.ini\"\n"
+        "    !insertmacro MUI_INSTALLOPTIONS_EXTRACT \"NSIS.InstallOptions.ini\"\n")
+    string(FIND "${template_text}" "${page_file}" at)
+    if(at EQUAL -1)
+        message(FATAL_ERROR "${nsis_template} does not hold its page file as expected")
+    endif()
+    string(REPLACE "${page_file}" "  SetDateSave off\n${page_file}  SetDateSave on\n"
+        template_text "${template_text}")
+endforeach()
 file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/nsis/NSIS.template.in "${bom}Target ${nsis_target}\n${template_text}")
 set(CPACK_MODULE_PATH ${CMAKE_CURRENT_BINARY_DIR}/nsis ${CMAKE_MODULE_PATH})
 

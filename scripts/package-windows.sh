@@ -31,7 +31,9 @@ for arch in "${architectures[@]}"; do
     cmake --preset "$preset" -DKESTRAVO_QT_WINDOWS_PREFIX="$qt" \
         -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" >&2
     cmake --build --preset "$preset" >&2
-    (cd "$build" && cpack -G NSIS) >&2
+    # Under fakeroot, which an archive needs (CPack's ZIP generator records each file's owner),
+    # so that the builder's user ids never reach one.
+    (cd "$build" && fakeroot cpack -G NSIS) >&2
     installer=$(ls "$build"/kestravo-example-*-win$bits.exe)
     installers+=("$installer")
 done
