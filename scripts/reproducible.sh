@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the packaging scripts, from the clone's top folder, so that the same commit gives the
 # same bytes whoever builds it, wherever and whenever:
 # - SOURCE_DATE_EPOCH, the date of every time stamp in what they make (file and archive entry

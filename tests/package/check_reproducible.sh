@@ -84,9 +84,13 @@ for artefact in "${rebuilt[@]}"; do
         differing+=("$name")
     fi
     # The second build's checksum file verifies the first build's artefact, as a download's.
-    (cd "$(dirname "$original")" &&
-        grep -F "  $name" "$(dirname "$artefact")/SHA256SUMS" | sha256sum --check --quiet) >&2 ||
+    sums=$(dirname "$artefact")/SHA256SUMS
+    if ! grep -qF "  $name" "$sums" 2>/dev/null; then
+        echo "reproducible: the second build's SHA256SUMS does not list $name" >&2
+        differing+=("$name (not in SHA256SUMS)")
+    elif ! (cd "$(dirname "$original")" && grep -F "  $name" "$sums" | sha256sum --check --quiet) >&2; then
         differing+=("$name (SHA256SUMS)")
+    fi
     unset "first[$name]"
 done
 for name in "${!first[@]}"; do
