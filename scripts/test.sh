@@ -44,9 +44,9 @@ tests/package/check_windows_installer.sh "$(sed -n 1p <<<"$installers")" \
 tests/package/check_windows_installer.sh "$(sed -n 2p <<<"$installers")" \
     build-win32/tests/recording/nmclib.dll build/bin/layout_targets
 
-echo "== reproducible packaging: the .deb and the 64-bit Windows artefacts made again and compared"
+echo "== reproducible packaging: everything packaged again elsewhere and compared"
 mapfile -t artefacts < <(printf '%s\n%s\n' "$package_output" "$windows_output")
-tests/package/check_reproducible.sh x86_64 "${artefacts[@]}"
+tests/package/check_reproducible.sh "x86_64 i686" "${artefacts[@]}"
 
 echo "== fuzzing"
 scripts/fuzz.sh 30
