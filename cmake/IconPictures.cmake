@@ -13,7 +13,8 @@ function(kestravo_icon_pictures out folder)
             COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
             COMMAND ${KESTRAVO_RSVG_CONVERT} --width=${size} --height=${size} --output=${picture}
                 ${KESTRAVO_ICON_SVG}
-            DEPENDS ${KESTRAVO_ICON_SVG} VERBATIM)
+            # rcc gives the pictures the build's date as their time.
+            DEPENDS ${KESTRAVO_ICON_SVG} ${KESTRAVO_SOURCE_DATE_FILE} VERBATIM)
         list(APPEND pictures ${picture})
     endforeach()
     set(${out} ${pictures} PARENT_SCOPE)

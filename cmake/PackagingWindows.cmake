@@ -137,6 +137,18 @@ string(REPLACE "${run_old_uninstaller}" "${run_old_uninstaller}
   RMDir \"$3\"
   Goto inst
 " template_text "${template_text}")
+# The installer records the time of each file that it carries; CPack writes its page file only
+# after the staged files have got the source's date (CPackSourceDate.cmake), so that file goes in
+# without a time, as the plug-ins do.
+foreach(page_file "  ReserveFile \"NSIS.InstallOptions.ini\"\n"
+        "    !insertmacro MUI_INSTALLOPTIONS_EXTRACT \"NSIS.InstallOptions.ini\"\n")
+    string(FIND "${template_text}" "${page_file}" at)
+    if(at EQUAL -1)
+        message(FATAL_ERROR "${nsis_template} does not hold its page file as expected")
+    endif()
+    string(REPLACE "${page_file}" "  SetDateSave off\n${page_file}  SetDateSave on\n"
+        template_text "${template_text}")
+endforeach()
 file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/nsis/NSIS.template.in "${bom}Target ${nsis_target}\n${template_text}")
 set(CPACK_MODULE_PATH ${CMAKE_CURRENT_BINARY_DIR}/nsis ${CMAKE_MODULE_PATH})
 
@@ -201,5 +213,8 @@ set(CPACK_NSIS_EXTRA_INSTALL_COMMANDS "
 # removes that key, and the vendor's key too once it is empty.
 set(CPACK_NSIS_DELETE_ICONS_EXTRA "
   DeleteRegKey /ifempty SHCTX \"Software\\${KESTRAVO_VENDOR}\"")
+
+# The staged files' times are the source's date (SOURCE_DATE_EPOCH).
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/CPackSourceDate.cmake)
 
 include(CPack)

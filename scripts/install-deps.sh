@@ -22,13 +22,16 @@ windows_gui=(librsvg2-bin icoutils xclip)
 bench=(libbenchmark-dev xvfb xauth)
 # The Debian package and Debian's own checks of it.
 package=(dpkg-dev file lintian desktop-file-utils appstream man-db)
-# The Windows installers: NSIS, whose makensis CPack runs.
-windows_package=(nsis)
+# The Windows installers: NSIS, whose makensis CPack runs, under fakeroot.
+windows_package=(nsis fakeroot)
+# The test command's check that a second build gives the same bytes, and what shows a difference
+# (7-Zip unpacks the Windows installers for it).
+reproducible=(git diffoscope-minimal p7zip-full)
 
 case $purpose in
     run) wanted=("${build[@]}" "${run[@]}") ;;
     test) wanted=("${build[@]}" "${run[@]}" "${test[@]}" "${windows[@]}" "${windows_qt[@]}"
-        "${windows_gui[@]}" "${package[@]}" "${windows_package[@]}") ;;
+        "${windows_gui[@]}" "${package[@]}" "${windows_package[@]}" "${reproducible[@]}") ;;
     bench) wanted=("${build[@]}" "${run[@]}" "${test[@]}" "${bench[@]}") ;;
     package) wanted=("${build[@]}" "${package[@]}") ;;
     windows-qt) wanted=("${windows_qt[@]}") ;;

@@ -2,29 +2,39 @@
 # Builds the Windows installers, one for 64-bit and one for 32-bit Windows: installs what is
 # missing, gets Qt for Windows of each architecture (scripts/qt-windows.sh, which builds it once
 # into a per-user cache), makes a release build of the panel with it in build-package-win64/ and
-# build-package-win32/, and packs each with CPack's NSIS generator. Everything but the last two
-# lines goes to standard error; the last two lines are the paths of the 64-bit and the 32-bit
-# installer.
-#   scripts/package-windows.sh
+# build-package-win32/, and packs each with CPack's NSIS generator. The same commit gives the same
+# installers, byte for byte (scripts/reproducible.sh); a SHA256SUMS file beside each holds its
+# checksum. Everything but the last two lines goes to standard error; the last two lines are the
+# paths of the 64-bit and the 32-bit installer. With architectures given, it builds only theirs.
+#   scripts/package-windows.sh [x86_64|i686]...
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh package-windows >&2
+source scripts/reproducible.sh
 
+architectures=("$@")
+((${#architectures[@]})) || architectures=(x86_64 i686)
 installers=()
-for arch in x86_64 i686; do
+for arch in "${architectures[@]}"; do
     case $arch in
         x86_64) bits=64 preset=package-windows-x64 ;;
         i686) bits=32 preset=package-windows-x86 ;;
+        *) echo "usage: $0 [x86_64|i686]..." >&2; exit 2 ;;
     esac
     echo "== the ${bits}-bit Windows installer" >&2
     qt=$(scripts/qt-windows.sh "$arch" | tail -n 1)
     build=build-package-win$bits
-    rm -rf "$build/_CPack_Packages" "$build"/kestravo-example-*.exe
-    cmake --preset "$preset" -DKESTRAVO_QT_WINDOWS_PREFIX="$qt" >&2
+    rm -rf "$build/_CPack_Packages" "$build"/kestravo-example-*.exe "$build/SHA256SUMS"
+    # No build folder in the programs: not in their file names, nor in what they keep of them.
+    flags="-ffile-prefix-map=$PWD=."
+    cmake --preset "$preset" -DKESTRAVO_QT_WINDOWS_PREFIX="$qt" \
+        -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" >&2
     cmake --build --preset "$preset" >&2
-    (cd "$build" && cpack -G NSIS) >&2
+    # Under fakeroot, which an archive needs (CPack's ZIP generator records each file's owner),
+    # so that the builder's user ids never reach one.
+    (cd "$build" && fakeroot cpack -G NSIS) >&2
     installer=$(ls "$build"/kestravo-example-*-win$bits.exe)
-    installers+=("$(realpath "$installer")")
+    installers+=("$installer")
 done
-printf '%s\n' "${installers[@]}"
+print_artefacts "${installers[@]}"

@@ -3,7 +3,12 @@
 # styles) with Debian's mingw-w64 compilers, from Debian's own qt6-base source of exactly the
 # version of the installed host tools: the cross build runs the host's moc, rcc and uic, which
 # must match it. The result is kept in a per-user cache outside the clone, one prefix per Qt
-# version and architecture; a later run reuses it. Prints the prefix's path last.
+# version, architecture and recipe; a later run reuses it. Prints the prefix's path last.
+#
+# The build is reproducible: two builds of the same recipe and Qt version, in other folders, at
+# other times, give the same DLLs. Their date is that of the Debian source (its changelog's last
+# entry), whatever SOURCE_DATE_EPOCH the caller has set; the temporary build folder's name never
+# reaches them.
 #
 #   scripts/qt-windows.sh x86_64|i686
 #
@@ -22,8 +27,11 @@ esac
 scripts/install-deps.sh windows-qt >&2
 
 version=$(dpkg-query -W -f='${Version}' qt6-base-dev-tools)
+# The recipe's revision, part of the prefix's name: raised whenever a change here changes what is
+# built, so that a prefix of an older recipe is never reused.
+recipe=2
 cache=${XDG_CACHE_HOME:-$HOME/.cache}/kestravo-example/qt6-windows
-prefix=$cache/$version-$arch
+prefix=$cache/$version-r$recipe-$arch
 # A prefix exists only once a build has completed: it is built elsewhere and renamed into place.
 if [[ -f $prefix/lib/cmake/Qt6/Qt6Config.cmake ]]; then
     echo "Qt $version for Windows ($arch) is already built" >&2
@@ -32,9 +40,9 @@ if [[ -f $prefix/lib/cmake/Qt6/Qt6Config.cmake ]]; then
 fi
 
 mkdir -p "$cache"
-work=$(mktemp -d "$cache/.build-$version-$arch.XXXXXX")
+work=$(mktemp -d "$cache/.build-$version-r$recipe-$arch.XXXXXX")
 log=$work/build.log
-failed_log=$cache/$version-$arch.failed.log
+failed_log=$cache/$version-r$recipe-$arch.failed.log
 # The build folder goes at the end, whatever happens; a failed build's log stays beside the cache.
 finish() {
     local status=$?
@@ -75,6 +83,11 @@ apt-get "${apt_options[@]}" -qq update >&2
     { cat "$log" >&2; exit 1; }
 source_dir=$(find "$work" -mindepth 1 -maxdepth 1 -type d -name 'qt6-base-*' -print -quit)
 [[ -n $source_dir ]] || { echo "apt-get source gave no qt6-base folder" >&2; exit 1; }
+# The libraries' date, which the linker writes into their PE headers and rcc into their resources
+# (instead of the files' times, which for Debian's patched files are the time of unpacking): the
+# source's own, not the caller's build date.
+SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l "$source_dir/debian/changelog" -S Timestamp)
+export SOURCE_DATE_EPOCH
 
 # --- Configure and build -------------------------------------------------------------------------
 

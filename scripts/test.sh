@@ -3,8 +3,9 @@
 # and window tests again under AddressSanitizer and UndefinedBehaviorSanitizer, the panel
 # cross-built for 64-bit and 32-bit Windows (with a Qt for Windows built from Debian's source on
 # the first run) and run under Wine, the Debian package checked by Debian's own tools and run
-# unpacked, the Windows installers installed, run, upgraded and removed under Wine, a bounded fuzz
-# run of the number reader, and clang-tidy.
+# unpacked, the Windows installers installed, run, upgraded and removed under Wine, the packaging
+# done again elsewhere and compared byte for byte, a bounded fuzz run of the number reader, and
+# clang-tidy.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -31,15 +32,21 @@ for preset in windows-x64 windows-x86; do
 done
 
 echo "== Debian package"
-deb=$(scripts/package.sh | tail -n 1)
+package_output=$(scripts/package.sh)
+deb=$(tail -n 1 <<<"$package_output")
 tests/package/check_package.sh "$deb" build/bin/layout_targets
 
 echo "== Windows installers (under Wine)"
-installers=$(scripts/package-windows.sh | tail -n 2)
+windows_output=$(scripts/package-windows.sh)
+installers=$(tail -n 2 <<<"$windows_output")
 tests/package/check_windows_installer.sh "$(sed -n 1p <<<"$installers")" \
     build-win64/tests/recording/nmclib.dll build/bin/layout_targets
 tests/package/check_windows_installer.sh "$(sed -n 2p <<<"$installers")" \
     build-win32/tests/recording/nmclib.dll build/bin/layout_targets
+
+echo "== reproducible packaging: everything packaged again elsewhere and compared"
+mapfile -t artefacts < <(printf '%s\n%s\n' "$package_output" "$windows_output")
+tests/package/check_reproducible.sh "x86_64 i686" "${artefacts[@]}"
 
 echo "== fuzzing"
 scripts/fuzz.sh 30

@@ -125,7 +125,7 @@ for file in "${!license_text[@]}"; do
         fail "the installed licences lack $file with \"${license_text[$file]}\""
 done
 # The third-party notice names the Debian source of exactly the Qt that the build used.
-qt_version=$(sed -n 's|^Qt6_DIR:PATH=.*/qt6-windows/\(.*\)-[^-/]*/lib/cmake/Qt6$|\1|p' "$build/CMakeCache.txt")
+qt_version=$(sed -n 's|^Qt6_DIR:PATH=.*/qt6-windows/\(.*\)-r[0-9]*-[^-/]*/lib/cmake/Qt6$|\1|p' "$build/CMakeCache.txt")
 [[ -n $qt_version ]] || fail "the build's Qt is not one of scripts/qt-windows.sh"
 grep -qF "qt6-base $qt_version" "$licenses/THIRD-PARTY.txt" ||
     fail "THIRD-PARTY.txt does not name qt6-base $qt_version, which the DLLs were built from"

@@ -1,0 +1,39 @@
+# shellcheck shell=bash
+# Sourced by the packaging scripts, from the clone's top folder, so that the same commit gives the
+# same bytes whoever builds it, wherever and whenever:
+# - SOURCE_DATE_EPOCH, the date of every time stamp in what they make (file and archive entry
+#   times, rcc's resource times, the PE headers' time stamps), is the last commit's date, or the
+#   date of the last entry of data/changelog in a copy without its git history. A date that the
+#   caller has set already is kept.
+# - The umask is Debian's build umask, so that the caller's never reaches a permission.
+# It also defines print_artefacts.
+
+umask 022
+
+if [[ -z ${SOURCE_DATE_EPOCH:-} ]]; then
+    if [[ $(git rev-parse --show-toplevel 2>/dev/null) == "$PWD" ]]; then
+        SOURCE_DATE_EPOCH=$(git log -1 --format=%ct)
+    else
+        SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l data/changelog -S Timestamp)
+    fi
+fi
+export SOURCE_DATE_EPOCH
+
+# print_artefacts FILE...
+# Writes a SHA256SUMS file into each folder of the given files, with the checksums of the given
+# files that are in it, then prints the files' full paths, one a line.
+print_artefacts() {
+    local file dir paths=() dirs
+    for file in "$@"; do
+        paths+=("$(realpath "$file")")
+    done
+    mapfile -t dirs < <(for file in "${paths[@]}"; do dirname "$file"; done | sort -u)
+    for dir in "${dirs[@]}"; do
+        for file in "${paths[@]}"; do
+            if [[ $(dirname "$file") == "$dir" ]]; then
+                (cd "$dir" && sha256sum "$(basename "$file")")
+            fi
+        done >"$dir/SHA256SUMS"
+    done
+    printf '%s\n' "${paths[@]}"
+}

@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# Checks that the packaging is reproducible: builds the packages a second time, from a fresh clone
+# of the same commit (with the working tree's uncommitted changes) in a temporary folder, later
+# and with another umask, and compares every artefact of the second build byte for byte with the
+# one of the same name among the given ones, which the packaging scripts made in this clone. A
+# difference fails the check, named, and shown by diffoscope (a Windows installer unpacked by
+# 7-Zip first, so that the report names the files inside that differ). SHA256SUMS of the second
+# build verifies the given artefacts too, as the README's check of a download does.
+#
+#   check_reproducible.sh WINDOWS_ARCHITECTURES ARTEFACT...
+#
+# WINDOWS_ARCHITECTURES is the list, separated by spaces, of the Windows builds that are made again
+# ("x86_64", or "x86_64 i686" for all); the .deb always is. Each ARTEFACT is a file that
+# scripts/package.sh or scripts/package-windows.sh printed; those that the second build does not
+# make again are listed as not compared. The second build reuses the Qt for Windows of the cache.
+set -euo pipefail
+
+(($# >= 2)) || { echo "usage: $0 WINDOWS_ARCHITECTURES ARTEFACT..." >&2; exit 2; }
+read -r -a architectures <<<"$1"
+shift
+declare -A first=()
+for artefact in "$@"; do
+    [[ -f $artefact ]] && first[$(basename "$artefact")]=$(realpath "$artefact")
+done
+
+repo=$(git -C "$(dirname "$0")" rev-parse --show-toplevel)
+work=$(mktemp -d "${TMPDIR:-/tmp}/kestravo-rebuild.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+fail() { echo "reproducible: FAIL: $*" >&2; exit 1; }
+
+# Another umask than this build's, for the clone and the build alike.
+if [[ $(umask) == 0077 ]]; then other_umask=0022; else other_umask=0077; fi
+clone=$work/kestravo-example
+(
+    umask "$other_umask"
+    git clone --quiet --no-hardlinks "$repo" "$clone"
+    git -C "$clone" checkout --quiet --detach "$(git -C "$repo" rev-parse HEAD)"
+    git -C "$repo" diff --binary HEAD | git -C "$clone" apply --allow-empty
+)
+
+echo "reproducible: packaging again in $clone (umask $other_umask; Windows: ${architectures[*]})"
+started=$SECONDS
+(
+    umask "$other_umask"
+    cd "$clone"
+    scripts/package.sh
+    scripts/package-windows.sh "${architectures[@]}"
+) >"$work/rebuilt.txt" 2>"$work/rebuild.log" ||
+    { tail -n 40 "$work/rebuild.log" >&2; fail "the second packaging failed"; }
+echo "reproducible: packaged again in $((SECONDS - started)) s"
+
+# Every line of the scripts' output that names a file is an artefact.
+rebuilt=()
+while IFS= read -r line; do
+    [[ -f $line ]] && rebuilt+=("$line")
+done <"$work/rebuilt.txt"
+((${#rebuilt[@]})) || fail "the second packaging printed no artefact"
+
+# diffoscope's report of two differing files: an installer's unpacked contents when 7-Zip can
+# unpack it, with its list of entries and their times, else the files themselves.
+show_difference() {
+    local a=$1 b=$2 name
+    name=$(basename "$a")
+    if [[ $name == *.exe ]] && 7z x -y -o"$work/unpacked/a/$name" "$a" >/dev/null &&
+        7z x -y -o"$work/unpacked/b/$name" "$b" >/dev/null; then
+        diff <(7z l -slt "$a" | sed -n '/^----------$/,$p' | grep -E '^(Path|Modified|Size) = ') \
+            <(7z l -slt "$b" | sed -n '/^----------$/,$p' | grep -E '^(Path|Modified|Size) = ') |
+            head -n 40 >&2 || true
+        a=$work/unpacked/a/$name b=$work/unpacked/b/$name
+    fi
+    timeout 900 diffoscope --no-progress --exclude-directory-metadata=yes --text - "$a" "$b" 2>&1 | head -n 300 >&2 || true
+}
+
+differing=()
+for artefact in "${rebuilt[@]}"; do
+    name=$(basename "$artefact")
+    original=${first[$name]:-}
+    [[ -n $original ]] || fail "the second packaging made $name, which is not among the given artefacts"
+    if cmp -s "$original" "$artefact"; then
+        echo "reproducible: $name is the same, byte for byte"
+    else
+        echo "reproducible: $name differs between $original and $artefact:" >&2
+        show_difference "$original" "$artefact"
+        differing+=("$name")
+    fi
+    # The second build's checksum file verifies the first build's artefact, as a download's.
+    sums=$(dirname "$artefact")/SHA256SUMS
+    if ! grep -qF "  $name" "$sums" 2>/dev/null; then
+        echo "reproducible: the second build's SHA256SUMS does not list $name" >&2
+        differing+=("$name (not in SHA256SUMS)")
+    elif ! (cd "$(dirname "$original")" && grep -F "  $name" "$sums" | sha256sum --check --quiet) >&2; then
+        differing+=("$name (SHA256SUMS)")
+    fi
+    unset "first[$name]"
+done
+for name in "${!first[@]}"; do
+    echo "reproducible: $name not built again here (the README's manual check compares it)"
+done
+((${#differing[@]} == 0)) || fail "not reproducible: ${differing[*]}"
+echo "reproducible: every artefact built again is the same"
