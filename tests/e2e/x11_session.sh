@@ -31,13 +31,20 @@ wait_for() {
 
 # --- The X server and the window manager ----------------------------------------------------------
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-wait_for "the X server" test -s "$work/display"
-export DISPLAY=":$(cat "$work/display")" QT_QPA_PLATFORM=xcb
-openbox >"$work/openbox.log" 2>&1 &
-pids+=($!)
-wait_for "the window manager" bash -c 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"'
+# Starts a fresh X server with its window manager and sets $x_server to the server's process; a
+# test that ends a server under the panel starts the next one with this.
+start_x_session() {
+    rm -f "$work/display"
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>>"$work/xvfb.log" &
+    x_server=$!
+    pids+=("$x_server")
+    wait_for "the X server" test -s "$work/display"
+    export DISPLAY=":$(cat "$work/display")" QT_QPA_PLATFORM=xcb
+    openbox >>"$work/openbox.log" 2>&1 &
+    pids+=($!)
+    wait_for "the window manager" bash -c 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"'
+}
+start_x_session
 
 # --- Finding windows and controls -----------------------------------------------------------------
 
