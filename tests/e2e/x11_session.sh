@@ -34,6 +34,12 @@ wait_for() {
 # Starts a fresh X server with its window manager and sets $x_server to the server's process; a
 # test that ends a server under the panel starts the next one with this.
 start_x_session() {
+    # The last server and its window manager are gone first, so that none of them holds on to
+    # the display that the next server takes.
+    if [[ -n ${x_server:-} ]]; then
+        kill "$x_server" "$window_manager" 2>/dev/null || true
+        wait "$x_server" "$window_manager" 2>/dev/null || true
+    fi
     rm -f "$work/display"
     Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>>"$work/xvfb.log" &
     x_server=$!
@@ -41,7 +47,8 @@ start_x_session() {
     wait_for "the X server" test -s "$work/display"
     export DISPLAY=":$(cat "$work/display")" QT_QPA_PLATFORM=xcb
     openbox >>"$work/openbox.log" 2>&1 &
-    pids+=($!)
+    window_manager=$!
+    pids+=("$window_manager")
     wait_for "the window manager" bash -c 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"'
 }
 start_x_session
