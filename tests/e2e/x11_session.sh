@@ -146,6 +146,24 @@ icon_pictures() {
 
 exited() { ! kill -0 "$1" 2>/dev/null; }
 
+# A picture of the panel's window as it is on the screen now, into the file given, taken once two
+# pictures in a row agree (the window has been painted).
+panel_picture() {
+    import -window "$panel" "$work/picture-a.png"
+    for _ in $(seq $((wait_seconds * 10))); do
+        sleep 0.1
+        import -window "$panel" "$1"
+        compare -metric AE "$work/picture-a.png" "$1" null: 2>/dev/null && return 0
+        mv "$1" "$work/picture-a.png"
+    done
+    fail "the panel's window did not settle"
+}
+# Whether the panel's window now looks exactly as the picture in the file given.
+panel_looks_like() {
+    import -window "$panel" "$work/picture-now.png"
+    compare -metric AE "$1" "$work/picture-now.png" null: 2>/dev/null
+}
+
 # The calls recorded so far by the recording library, in the file $record of the calling test.
 has_lines() { [[ -f $record ]] && (($(wc -l <"$record") >= $1)); }
 wait_lines() { wait_for "$1 recorded calls" has_lines "$1"; }
