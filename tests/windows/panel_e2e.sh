@@ -13,6 +13,8 @@
 #        program looked, and the program ends with status 1.
 # Run 3: an nmclib.dll of the other architecture beside the program: reported, status 1.
 # Run 4: kestravo-example-simulated.exe with a recording nmclib.dll on PATH uses the simulator.
+# Then: both programs started with the toolkit's -title and -reverse keep their caption and look
+#        exactly as they do without them.
 set -euo pipefail
 
 prefix=$(realpath "$1")
@@ -117,3 +119,27 @@ wait_for_panel_exit_without_box "$case: a message box appeared; it could not use
 expect_status 0
 [[ ! -e $record ]] || fail "$case: the library on PATH was used instead of the simulator: $(cat "$record")"
 echo "windows e2e: $case uses the simulator, not the nmclib.dll on PATH"
+
+# --- The toolkit's own options change nothing -----------------------------------------------------
+
+# As on Linux: the programs have no command line, although the toolkit on Windows could read one
+# from the process's own command line. Given -title and -reverse, each program keeps its caption
+# (start_panel checks it) and looks exactly as it does without them.
+declare -A program_of=([panel]="$beside/kestravo-example.exe"
+    [simulated]="$beside/kestravo-example-simulated.exe")
+for which in panel simulated; do
+    case="the $which program started with -title \"Other title\" -reverse"
+    panel_arguments=()
+    start_windows_panel "${program_of[$which]}"
+    panel_picture "$work/without-options.png"
+    click_control Exit
+    wait_for_panel_exit
+    panel_arguments=(-title "Other title" -reverse)
+    start_windows_panel "${program_of[$which]}"
+    wait_for "$case to look as without them" panel_looks_like "$work/without-options.png"
+    click_control Exit
+    wait_for_panel_exit_without_box "$case: a message box appeared"
+    expect_status 0
+    echo "windows e2e: $case keeps its caption and looks as without them"
+done
+panel_arguments=()
