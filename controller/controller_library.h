@@ -136,7 +136,7 @@ private:
 
     template <typename Function, typename... Args>
     decltype(auto) call(Entry which, const char* name, Args... args) {
-        Function* const function = entry<Function>(which, name);
+        auto* const function = entry<Function>(which, name);
         const Call returned(*this);
         return function(args...);
     }
