@@ -121,37 +121,41 @@ private:
         Count
     };
 
-    // The address of an entry point, looked up at its first use. Kept inline so that a call once
-    // bound costs one load and one well-predicted branch more than a plain function pointer, and
-    // the first-use check (Call) one more.
-    template <typename Function> Function* entry(Entry which, const char* name) {
-        void* address = m_entries[static_cast<std::size_t>(which)];
+    // Calls an entry point, looked up at its first call. Kept inline so that a call once bound
+    // costs one load and one well-predicted branch more than a plain function pointer.
+    template <typename Function, typename... Args>
+    decltype(auto) call(Entry which, const char* name, Args... args) {
+        void* const address = m_entries[static_cast<std::size_t>(which)];
         if (address == nullptr) [[unlikely]] {
-            address = bind(which, name);
+            return firstCall<Function>(which, name, args...);
         }
-        return reinterpret_cast<Function*>(address);
+        return reinterpret_cast<Function*>(address)(args...);
+    }
+    // The first call of an entry point: binds it, calls it, and then runs the first-use hook if it
+    // is still to run. The library's very first call is always one of these, since nothing is
+    // bound before it, so the calls once bound never check for the hook.
+    template <typename Function, typename... Args>
+    decltype(auto) firstCall(Entry which, const char* name, Args... args) {
+        auto* const function = reinterpret_cast<Function*>(bind(which, name));
+        const Returned returned(*this);
+        return function(args...);
     }
     // Loads the library if need be, looks the entry point up and keeps it, or throws BindError.
     void* bind(Entry which, const char* name);
 
-    template <typename Function, typename... Args>
-    decltype(auto) call(Entry which, const char* name, Args... args) {
-        auto* const function = entry<Function>(which, name);
-        const Call returned(*this);
-        return function(args...);
-    }
-
-    // Made after an entry point has been bound, and gone when the call into it has returned.
-    class Call {
+    // Made once an entry point has been bound, and gone when the call into it has returned.
+    class Returned {
     public:
-        explicit Call(RuntimeLibrary& library) noexcept : m_library(library) {}
-        ~Call() {
-            if (m_library.m_firstUseHook != nullptr) [[unlikely]] {
+        explicit Returned(RuntimeLibrary& library) noexcept : m_library(library) {}
+        ~Returned() {
+            if (m_library.m_firstUseHook != nullptr) {
                 m_library.runFirstUseHook();
             }
         }
-        Call(const Call&) = delete;
-        Call& operator=(const Call&) = delete;
+        Returned(const Returned&) = delete;
+        Returned& operator=(const Returned&) = delete;
+        Returned(Returned&&) = delete;
+        Returned& operator=(Returned&&) = delete;
 
     private:
         RuntimeLibrary& m_library;
