@@ -64,8 +64,8 @@ TerminationSignals::~TerminationSignals() {
 }
 
 // Every signal that is pending is read at once: those that arrived while the event loop was busy
-// (a library call runs on its thread) are handed on in the order of kSignals, whatever order the
-// system gives them in.
+// (a library call runs on the event loop's thread) are handed on in the order of kSignals, whatever
+// order the system gives them in.
 void TerminationSignals::readSignal() {
     std::array<bool, kSignals.size()> pending{};
     signalfd_siginfo info{};
