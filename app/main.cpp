@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDir>
 
+#include <array>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -28,11 +29,14 @@ std::string controllerLibraryFile() {
 }
 
 // The window and its library while the event loop runs, for an exit that the toolkit makes on its
-// own when the display connection breaks.
+// own when the display connection breaks: it calls exit(1) from inside the event loop.
 MainForm* g_form = nullptr;
 const nmc::RuntimeLibrary* g_library = nullptr;
 
-// A library that was never loaded has no network open, and is not loaded now only to be told so.
+// Registered once the library has been loaded and has answered its first call (the binding's
+// first-use hook), so that exit() runs it before the destructors of the library's static objects,
+// which were registered before: the network is shut down while the library is whole. A library
+// that was never loaded has no network open; it is not loaded now only to be told so.
 void shutDownOnUnexpectedExit() {
     if (g_form != nullptr && g_library->isLoaded()) {
         g_form->endWithoutDisplay();
@@ -44,7 +48,12 @@ void shutDownOnUnexpectedExit() {
 int main(int argc, char* argv[]) {
     TerminationSignals::blockInAllThreads();
     nmc::RuntimeLibrary::restrictSearch();
-    QApplication app(argc, argv);
+    // The program has no command line. The toolkit gets the program's name only, so that none of
+    // its own options (-title, -reverse, -style and the like) changes the window; its settings
+    // stay available through its environment variables.
+    int toolkitArgc = argc > 0 ? 1 : 0;
+    std::array<char*, 2> toolkitArgv{argc > 0 ? argv[0] : nullptr, nullptr};
+    QApplication app(toolkitArgc, toolkitArgv.data());
     // Each program has a desktop entry of its own, whose id names the window to the desktop where
     // the window class does not, and whose StartupWMClass is the program's name, the class that
     // the toolkit gives its windows. The simulated panel says so in its caption as well.
@@ -79,7 +88,7 @@ int main(int argc, char* argv[]) {
 
     g_form = &form;
     g_library = &library;
-    std::atexit(shutDownOnUnexpectedExit);
+    library.setFirstUseHook([] { std::atexit(shutDownOnUnexpectedExit); });
 
     form.show();
     const int loopStatus = QApplication::exec();

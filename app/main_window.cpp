@@ -313,10 +313,12 @@ template <typename Work> void MainForm::guarded(Work&& work) noexcept {
 }
 
 void MainForm::fail(std::string_view text, bool libraryLoaded) noexcept {
+    // Marked before the report opens: an unload while it is open (the session's end) must not try
+    // to load a library that could not be loaded, nor report that a second time.
+    m_libraryUsable = libraryLoaded;
     report(text);
     // After this report nobody is asked anything more: a later failure goes to standard error.
     m_interactive = false;
-    m_libraryUsable = libraryLoaded;
     emit controllerFailed();
     closeWhenIdle();
 }

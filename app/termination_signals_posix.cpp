@@ -4,6 +4,7 @@
 
 #include <array>
 #include <csignal>
+#include <cstddef>
 #include <cstdlib>
 #include <pthread.h>
 #include <sys/signalfd.h>
@@ -11,7 +12,10 @@
 
 namespace {
 
-constexpr std::array kSignals{SIGTERM, SIGINT, SIGHUP};
+// Also the order in which signals that are pending together are handed on: which of them arrived
+// first can no longer be told then, so the program ends as the first of them in this order, the
+// order of their numbers.
+constexpr std::array kSignals{SIGHUP, SIGINT, SIGTERM};
 
 // The signals taken by the event loop: those of kSignals that were not ignored at the start.
 sigset_t g_taken;
@@ -59,10 +63,21 @@ TerminationSignals::~TerminationSignals() {
     ::pthread_sigmask(SIG_UNBLOCK, &g_taken, nullptr);
 }
 
+// Every signal that is pending is read at once: those that arrived while the event loop was busy
+// (a library call runs on the event loop's thread) are handed on in the order of kSignals, whatever
+// order the system gives them in.
 void TerminationSignals::readSignal() {
+    std::array<bool, kSignals.size()> pending{};
     signalfd_siginfo info{};
     while (::read(m_descriptor, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
-        emit received(static_cast<int>(info.ssi_signo));
+        for (std::size_t i = 0; i < kSignals.size(); ++i) {
+            pending[i] = pending[i] || kSignals[i] == static_cast<int>(info.ssi_signo);
+        }
+    }
+    for (std::size_t i = 0; i < kSignals.size(); ++i) {
+        if (pending[i]) {
+            emit received(kSignals[i]);
+        }
     }
 }
 

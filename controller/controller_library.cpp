@@ -55,6 +55,9 @@ void* RuntimeLibrary::bind(Entry which, const char* name) {
     }
     dynamic_library::Found entryPoint = dynamic_library::lookUp(m_handle, name);
     if (entryPoint.address == nullptr) {
+        if (m_firstUseHook != nullptr) {
+            runFirstUseHook();
+        }
         throw BindError(m_fileName, name, entryPoint.failure, std::move(entryPoint.reason));
     }
     ++m_lookups;
@@ -63,10 +66,15 @@ void* RuntimeLibrary::bind(Entry which, const char* name) {
 }
 
 std::int32_t RuntimeLibrary::NmcInit(std::string_view portName, std::int32_t baudRate) {
-    auto* const function = entry<decltype(::NmcInit)>(Entry::NmcInit, "NmcInit");
     // The library gets a writable copy of its own; whatever it writes there is dropped.
     std::string port(portName);
-    return function(port.data(), baudRate);
+    return call<decltype(::NmcInit)>(Entry::NmcInit, "NmcInit", port.data(), baudRate);
+}
+
+void RuntimeLibrary::runFirstUseHook() noexcept {
+    void (*const hook)() = m_firstUseHook;
+    m_firstUseHook = nullptr;
+    hook();
 }
 
 } // namespace nmc

@@ -102,6 +102,14 @@ public:
     std::int32_t ServoGetPos(std::uint8_t address) override;
     void NmcShutdown() override;
 
+    // Runs the hook once, after the first call into the library has returned, or at the first
+    // lookup that fails in a library that was loaded. By then the library has built what it keeps
+    // in static objects, when it was loaded or in that first call, and registered their
+    // destructors with the C runtime. exit() runs its handlers in the reverse order of their
+    // registration, so an exit handler that the hook registers runs before those destructors:
+    // while the library is still whole.
+    void setFirstUseHook(void (*hook)()) noexcept { m_firstUseHook = hook; }
+
     const std::string& fileName() const noexcept { return m_fileName; }
     bool isLoaded() const noexcept { return m_handle != nullptr; }
     // How many entry points have been looked up so far; each is looked up once at most.
@@ -121,66 +129,96 @@ private:
         Count
     };
 
-    // The address of an entry point, looked up at its first use. Kept inline so that a call once
-    // bound costs one load and one well-predicted branch more than a plain function pointer.
-    template <typename Function> Function* entry(Entry which, const char* name) {
-        void* address = m_entries[static_cast<std::size_t>(which)];
+    // Calls an entry point, looked up at its first call. Kept inline so that a call once bound
+    // costs one load and one well-predicted branch more than a plain function pointer.
+    template <typename Function, typename... Args>
+    decltype(auto) call(Entry which, const char* name, Args... args) {
+        void* const address = m_entries[static_cast<std::size_t>(which)];
         if (address == nullptr) [[unlikely]] {
-            address = bind(which, name);
+            return firstCall<Function>(which, name, args...);
         }
-        return reinterpret_cast<Function*>(address);
+        return reinterpret_cast<Function*>(address)(args...);
+    }
+    // The first call of an entry point: binds it, calls it, and then runs the first-use hook if it
+    // is still to run. The library's very first call is always one of these, since nothing is
+    // bound before it, so the calls once bound never check for the hook.
+    template <typename Function, typename... Args>
+    decltype(auto) firstCall(Entry which, const char* name, Args... args) {
+        auto* const function = reinterpret_cast<Function*>(bind(which, name));
+        const Returned returned(*this);
+        return function(args...);
     }
     // Loads the library if need be, looks the entry point up and keeps it, or throws BindError.
     void* bind(Entry which, const char* name);
+
+    // Made once an entry point has been bound, and gone when the call into it has returned.
+    class Returned {
+    public:
+        explicit Returned(RuntimeLibrary& library) noexcept : m_library(library) {}
+        ~Returned() {
+            if (m_library.m_firstUseHook != nullptr) {
+                m_library.runFirstUseHook();
+            }
+        }
+        Returned(const Returned&) = delete;
+        Returned& operator=(const Returned&) = delete;
+        Returned(Returned&&) = delete;
+        Returned& operator=(Returned&&) = delete;
+
+    private:
+        RuntimeLibrary& m_library;
+    };
+    void runFirstUseHook() noexcept;
 
     std::string m_fileName;
     void* m_handle = nullptr;
     std::array<void*, static_cast<std::size_t>(Entry::Count)> m_entries{};
     std::size_t m_lookups = 0;
+    void (*m_firstUseHook)() = nullptr;
 };
 
 // The function type of each call comes from the entry point's one declaration, so the binding
 // cannot drift from it.
-#define NMC_ENTRY(name) entry<decltype(::name)>(Entry::name, #name)
+#define NMC_CALL(name, ...) call<decltype(::name)>(Entry::name, #name __VA_OPT__(, ) __VA_ARGS__)
 
 inline std::uint8_t RuntimeLibrary::NmcGetModType(std::uint8_t address) {
-    return NMC_ENTRY(NmcGetModType)(address);
+    return NMC_CALL(NmcGetModType, address);
 }
 
 inline void RuntimeLibrary::ServoSetGain(std::uint8_t address, std::int16_t gain1,
                                          std::int16_t gain2, std::int16_t gain3, std::int16_t gain4,
                                          std::uint8_t gain5, std::uint8_t gain6, std::int16_t gain7,
                                          std::uint8_t gain8, std::uint8_t gain9) {
-    NMC_ENTRY(ServoSetGain)(address, gain1, gain2, gain3, gain4, gain5, gain6, gain7, gain8, gain9);
+    NMC_CALL(ServoSetGain, address, gain1, gain2, gain3, gain4, gain5, gain6, gain7, gain8, gain9);
 }
 
 inline void RuntimeLibrary::ServoStopMotor(std::uint8_t address, std::uint8_t stopControl) {
-    NMC_ENTRY(ServoStopMotor)(address, stopControl);
+    NMC_CALL(ServoStopMotor, address, stopControl);
 }
 
 inline void RuntimeLibrary::ServoSetPhase(std::uint8_t address, std::int16_t advance,
                                           std::int16_t phase) {
-    NMC_ENTRY(ServoSetPhase)(address, advance, phase);
+    NMC_CALL(ServoSetPhase, address, advance, phase);
 }
 
 inline void RuntimeLibrary::ServoLoadTraj(std::uint8_t address, std::uint8_t control,
                                           std::int32_t position, std::int32_t velocity,
                                           std::int32_t acceleration, std::uint8_t finalByte) {
-    NMC_ENTRY(ServoLoadTraj)(address, control, position, velocity, acceleration, finalByte);
+    NMC_CALL(ServoLoadTraj, address, control, position, velocity, acceleration, finalByte);
 }
 
 inline void RuntimeLibrary::NmcReadStatus(std::uint8_t address, std::uint8_t selector) {
-    NMC_ENTRY(NmcReadStatus)(address, selector);
+    NMC_CALL(NmcReadStatus, address, selector);
 }
 
 inline std::int32_t RuntimeLibrary::ServoGetPos(std::uint8_t address) {
-    return NMC_ENTRY(ServoGetPos)(address);
+    return NMC_CALL(ServoGetPos, address);
 }
 
 inline void RuntimeLibrary::NmcShutdown() {
-    NMC_ENTRY(NmcShutdown)();
+    NMC_CALL(NmcShutdown);
 }
 
-#undef NMC_ENTRY
+#undef NMC_CALL
 
 } // namespace nmc

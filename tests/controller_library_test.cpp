@@ -35,6 +35,7 @@ const std::string kPartialLibraryPrefix = PARTIAL_LIBRARY_PREFIX;
 const std::string kLibrarySuffix = LIBRARY_SUFFIX;
 const std::string kGarbageLibrary = GARBAGE_LIBRARY;
 const std::string kProgramFolder = PROGRAM_FOLDER;
+const std::string kStaticStatePrefix = STATIC_STATE_PREFIX;
 
 // Points the recording library at a fresh file and reads back what it wrote.
 class RecordingFile : public ::testing::Test {
@@ -255,6 +256,64 @@ TEST_F(BindingTest, AFailedLookupIsTriedAgainAtTheNextCall) {
     EXPECT_EQ(library.lookups(), 0U);
     EXPECT_THAT(recorded(), IsEmpty());
 }
+
+// The first-use hook, which the program uses to register its exit handler after the library's
+// static destructors: it runs once, after the state of a C++ library is built, at its load or in
+// its first call, and after the first call has returned; it runs too when a loaded library lacks
+// the entry point first asked for, and never for a library that could not be loaded.
+struct FirstUseCase {
+    std::string name;
+    std::string library;
+    std::vector<std::string> expected;
+};
+
+void PrintTo(const FirstUseCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+// Writes its line into the record that the test libraries write theirs into.
+void recordFirstUse() {
+    const char* path = std::getenv("NMCLIB_RECORD");
+    std::ofstream(path, std::ios::app) << "first use\n";
+}
+
+class FirstUseHookTest : public RecordingFile,
+                         public ::testing::WithParamInterface<FirstUseCase> {};
+
+TEST_P(FirstUseHookTest, RunsOnceAfterTheStateIsBuiltAndTheFirstCallHasReturned) {
+    const FirstUseCase& c = GetParam();
+    RuntimeLibrary library(c.library + kLibrarySuffix);
+    library.setFirstUseHook(recordFirstUse);
+    for (int i = 0; i < 2; ++i) {
+        try {
+            library.NmcInit("COM2:", 19200);
+        } catch (const BindError&) {
+            // The library lacks NmcInit or could not be loaded; the record shows which.
+        }
+    }
+    try {
+        library.NmcGetModType(1);
+    } catch (const BindError&) {
+        // As above.
+    }
+    EXPECT_EQ(recorded(), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Libraries, FirstUseHookTest,
+    ::testing::Values(FirstUseCase{"StateBuiltAtLoad",
+                                   kStaticStatePrefix + "at_load",
+                                   {"state built", "NmcInit COM2: 19200", "first use",
+                                    "NmcInit COM2: 19200", "NmcGetModType 1"}},
+                      FirstUseCase{"StateBuiltByTheFirstCall",
+                                   kStaticStatePrefix + "at_first_call",
+                                   {"NmcInit COM2: 19200", "state built", "first use",
+                                    "NmcInit COM2: 19200", "NmcGetModType 1"}},
+                      FirstUseCase{"FirstEntryPointMissing",
+                                   kPartialLibraryPrefix + "NmcInit",
+                                   {"first use", "NmcGetModType 1"}},
+                      FirstUseCase{"LibraryMissing", "nmclib-that-is-not-installed", {}}),
+    [](const auto& row) { return row.param.name; });
 
 class UnexpectedModuleTypeTest : public RecordingFile,
                                  public ::testing::WithParamInterface<const char*> {};

@@ -203,6 +203,63 @@ TEST_F(MainFormEndsTest, AfterASignalAFailureToShutDownGoesToStandardErrorNotToA
     EXPECT_EQ(failures.count(), 1);
 }
 
+// An end from outside while the report of a library that cannot be used is still open: a signal
+// (which closes the box) or the session's end (which unloads the window at once, the box still
+// open, before the process is ended). The library is not loaded again for NmcShutdown, nothing
+// more is reported, and a library that was loaded is shut down once.
+TEST_F(MainFormEndsTest, AnEndWhileTheLibraryReportIsOpenLoadsNothingAgain) {
+    struct Case {
+        const char* name;
+        bool libraryMissing;
+        bool bySignal;
+        std::vector<std::string> calls;
+        std::vector<std::string> refused;
+    };
+    const std::vector<Case> cases{
+        {"library that cannot be loaded, signal", true, true, {}, {"NmcInit"}},
+        {"library that cannot be loaded, session's end", true, false, {}, {"NmcInit"}},
+        {"missing entry point, signal",
+         false,
+         true,
+         {"NmcInit COM1: 19200", "NmcShutdown"},
+         {"NmcGetModType"}},
+        {"missing entry point, session's end",
+         false,
+         false,
+         {"NmcInit COM1: 19200", "NmcShutdown"},
+         {"NmcGetModType"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        form.reset();
+        library = {};
+        library.libraryMissing = c.libraryMissing;
+        library.missing = {c.libraryMissing ? "NmcInit" : "NmcGetModType"};
+        if (c.libraryMissing) {
+            library.missing.insert("NmcShutdown");
+        }
+        boxes.shown.clear();
+        boxes.instead = [this, &c](QMessageBox& box) {
+            if (c.bySignal) {
+                form->endBySignal();
+            } else {
+                form->endWithoutDisplay();
+                box.close();
+            }
+        };
+        open();
+        QSignalSpy failures(form.get(), &MainForm::controllerFailed);
+        startUp();
+
+        EXPECT_EQ(boxes.shown.size(), 1U);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the report is still open";
+        EXPECT_FALSE(form->isVisible());
+        EXPECT_EQ(library.calls, c.calls);
+        EXPECT_EQ(library.refused, c.refused);
+        EXPECT_EQ(failures.count(), 1);
+    }
+}
+
 TEST_F(MainFormEndsTest, ALostDisplayShutsTheNetworkDownOnceWithoutShowingAnything) {
     startUp();
     library.calls.clear();

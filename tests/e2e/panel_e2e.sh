@@ -155,3 +155,37 @@ expect_icon "the theme holds a picture" "48x48 another"
 click_control Exit
 wait_for_panel_exit
 echo "e2e: the window shows the theme's icon where it can be drawn, its own built-in one otherwise"
+
+# --- The toolkit's own options change nothing ---------------------------------------------------------
+
+# The programs have no command line. The toolkit's -title would retitle the window, hiding the
+# simulated launcher's caption, and -reverse would mirror the layout. Given to either program, they
+# change nothing: the caption stays its own (start_panel checks it), and the window looks exactly
+# as it does when the program is started without them. Start-up and Exit then work as ever.
+toolkit_options=(-title "Other title" -reverse)
+declare -A starter_of=([panel]=start_panel [simulated]=start_simulated_panel)
+declare -A program_of=([panel]=$program [simulated]=$simulated_program)
+for which in panel simulated; do
+    case="the $which program started with ${toolkit_options[*]}"
+    rm -f "$record"
+    "${starter_of[$which]}" LD_LIBRARY_PATH="$recording_dir" NMCLIB_RECORD="$record" "${program_of[$which]}"
+    panel_picture "$work/without-options.png"
+    click_control Exit
+    wait_for_panel_exit
+    rm -f "$record"
+    "${starter_of[$which]}" LD_LIBRARY_PATH="$recording_dir" NMCLIB_RECORD="$record" \
+        "${program_of[$which]}" "${toolkit_options[@]}"
+    wait_for "$case to look as without them" panel_looks_like "$work/without-options.png"
+    click_control Com1
+    click_control Brush
+    click_control Init
+    [[ $which == simulated ]] || wait_lines 2
+    click_control Exit
+    wait_for_panel_exit_without_box "$case: a message box appeared"
+    [[ $status -eq 0 ]] || fail "$case: the program ended with status $status"
+    if [[ $which == panel ]]; then
+        printf '%s\n' "NmcInit COM1: 19200" "NmcGetModType 1" NmcShutdown >"$work/expected.txt"
+        diff -u "$work/expected.txt" "$record" >&2 || fail "$case: the recorded calls differ (- expected, + recorded)"
+    fi
+    echo "e2e: $case keeps its caption and looks as without them"
+done

@@ -3,12 +3,13 @@
 # server with a window manager, using real X input events and signals from outside. Each run
 # checks what reached the recording controller library and how the program ended.
 #
-#   panel_ends_e2e.sh PROGRAM RECORDING_LIBRARY_DIR PARTIAL_LIBRARY_DIR
+#   panel_ends_e2e.sh PROGRAM RECORDING_LIBRARY_DIR PARTIAL_LIBRARY_DIR STATIC_STATE_LIBRARY_DIR
 set -euo pipefail
 
 program=$(realpath "$1")
 recording_dir=$(realpath "$2")
 partial_dir=$(realpath "$3")
+static_state_dir=$(realpath "$4")
 
 source "$(dirname "$0")/x11_session.sh"
 
@@ -97,6 +98,30 @@ for signal in TERM INT HUP; do
     echo "e2e: SIG$signal shuts the network down once and ends the program by the signal"
 done
 
+# Two signals 0.1 s apart while a library call runs: both are pending when it returns, when which
+# came first can no longer be told. The program ends as the lower-numbered one (SIGHUP, SIGINT,
+# SIGTERM), after one NmcShutdown, whichever was sent first.
+#   FIRST|SECOND|STATUS
+two_signal_cases=("TERM|INT|130" "INT|TERM|130" "TERM|HUP|129" "HUP|TERM|129" "INT|HUP|129")
+for row in "${two_signal_cases[@]}"; do
+    IFS='|' read -r first second expected_status <<<"$row"
+    case="SIG$first, then SIG$second 0.1 s later, during a wait in NmcInit"
+    start_recorded "$recording_dir" NMCLIB_INIT_DELAY_MS=1500
+    click_control Com1
+    click_control Brush
+    click_control Init
+    wait_lines 1
+    sleep 0.3
+    kill -s "$first" "$app"
+    sleep 0.1
+    kill -s "$second" "$app"
+    wait_for_exit_without_box
+    expect_status "$expected_status"
+    expect_calls "NmcInit COM1: 19200" "NmcInit waited its full 1500 ms" "NmcGetModType 1" \
+        NmcShutdown
+    echo "e2e: $case ends with status $expected_status after one NmcShutdown"
+done
+
 case="SIGTERM while a message box is open"
 start_recorded "$recording_dir"
 click_control Init
@@ -118,6 +143,44 @@ grep -q 'The controller library is not installed' "$work/panel.log" &&
     grep -q 'could not be loaded for "NmcShutdown"' "$work/panel.log" ||
     fail "$case: standard error does not give the reason: $(cat "$work/panel.log")"
 echo "e2e: $case reports on standard error and ends by the signal"
+
+# A signal while the library's report is open closes the box and ends the program: the library is
+# not loaded again, nothing more is reported, and a library that was loaded is shut down once.
+#   LIBRARY|EXPECTED, the last naming the array of the expected record.
+loaded_then_shut_down=("NmcInit COM1: 19200" NmcShutdown)
+no_library=()
+report_cases=(
+    "none|no_library"
+    "without NmcGetModType|loaded_then_shut_down"
+)
+for row in "${report_cases[@]}"; do
+    IFS='|' read -r library expected_name <<<"$row"
+    declare -n expected_record=$expected_name
+    if [[ $library == none ]]; then
+        case="SIGTERM while the report of a library that cannot be loaded is open"
+        start_recorded "$work/no-library-here"
+    else
+        case="SIGTERM while the report of a library $library is open"
+        start_recorded "$(library_without "${library#without }")"
+    fi
+    click_control Com1
+    click_control Brush
+    click_control Init
+    wait_for "the library's report" has_window KestravoExample
+    kill -s TERM "$app"
+    wait_for_panel_exit
+    expect_status 143
+    if ((${#expected_record[@]} == 0)); then
+        [[ ! -e $record ]] || fail "$case: a call reached a library: $(cat "$record")"
+    else
+        expect_calls "${expected_record[@]}"
+    fi
+    # The program's own reports on standard error begin with its name; the toolkit's notes do not.
+    ! grep -q '^kestravo-example:' "$work/panel.log" ||
+        fail "$case: something more was reported on standard error: $(cat "$work/panel.log")"
+    unset -n expected_record
+    echo "e2e: $case closes it and ends by the signal, with nothing more reported"
+done
 
 # --- A fatal binding failure, and a library with a thread of its own -------------------------------
 
@@ -242,13 +305,54 @@ wait_for_exit_without_box
 expect_calls "${startup_calls[@]}" "ServoSetGain 1 100 1000 0 0 255 0 2000 1 120" NmcShutdown
 echo "e2e: a click anywhere in an option's area selects it"
 
-# --- The display goes away (last: it ends this session's X server) ---------------------------------
+# --- The display goes away, under a library written in C++ -------------------------------------------
 
-case="the X server ends under the panel"
-start_recorded "$recording_dir"
-start_up Com1 Brush
-kill "${pids[0]}"
-wait_for_panel_exit
-expect_status 1
-expect_calls "${startup_calls[@]}" NmcShutdown
-echo "e2e: $case: the network is shut down once"
+# The library's static state records when it is built and destroyed; the network is shut down
+# while the state is whole, at the toolkit's exit(1) as at Exit. A library that was never loaded
+# is not loaded at the end: its state is never built, and no call arrives.
+#   LIBRARY|WHEN|STATUS|EXPECTED, the last naming the array of the expected record.
+recorded_then_shut_down=("${startup_calls[@]}" NmcShutdown)
+built_at_load_then_shut_down=("state built" "${startup_calls[@]}" NmcShutdown "state destroyed")
+built_at_first_call_then_shut_down=("${startup_calls[0]}" "state built" "${startup_calls[1]}"
+    NmcShutdown "state destroyed")
+nothing_recorded=()
+display_cases=(
+    "recording|lost display after start-up|1|recorded_then_shut_down"
+    "state_built_at_load|lost display after start-up|1|built_at_load_then_shut_down"
+    "state_built_at_first_call|lost display after start-up|1|built_at_first_call_then_shut_down"
+    "state_built_at_load|lost display before any press|1|nothing_recorded"
+    "state_built_at_load|Exit after start-up|0|built_at_load_then_shut_down"
+    "state_built_at_first_call|Exit after start-up|0|built_at_first_call_then_shut_down"
+)
+for row in "${display_cases[@]}"; do
+    IFS='|' read -r library when expected_status expected_name <<<"$row"
+    declare -n expected_record=$expected_name
+    case="$when, library $library"
+    if [[ $library == recording ]]; then
+        library_dir=$recording_dir
+    else
+        library_dir=$work/$library
+        mkdir -p "$library_dir"
+        cp "$static_state_dir/nmclib_$library.so" "$library_dir/libnmclib.so"
+    fi
+    start_recorded "$library_dir"
+    [[ $when == *"before any press" ]] || start_up Com1 Brush
+    if [[ $when == Exit* ]]; then
+        click_control Exit
+        wait_for_exit_without_box
+    else
+        # The X server ends under the running panel; the toolkit then calls exit(1).
+        kill "$x_server"
+        wait_for_panel_exit
+    fi
+    expect_status "$expected_status"
+    if ((${#expected_record[@]} == 0)); then
+        [[ ! -s $record ]] || fail "$case: the library was loaded at the end: $(cat "$record")"
+        echo "e2e: $case: the library is never loaded"
+    else
+        expect_calls "${expected_record[@]}"
+        echo "e2e: $case: NmcShutdown once, while the library is whole"
+    fi
+    unset -n expected_record
+    [[ $when == Exit* ]] || start_x_session
+done

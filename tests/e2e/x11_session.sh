@@ -31,13 +31,27 @@ wait_for() {
 
 # --- The X server and the window manager ----------------------------------------------------------
 
-Xvfb -displayfd 3 -screen 0 "${x11_screen:-1280x1024}x24" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-wait_for "the X server" test -s "$work/display"
-export DISPLAY=":$(cat "$work/display")" QT_QPA_PLATFORM=xcb
-openbox >"$work/openbox.log" 2>&1 &
-pids+=($!)
-wait_for "the window manager" bash -c 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"'
+# Starts a fresh X server with its window manager and sets $x_server to the server's process; a
+# test that ends a server under the panel starts the next one with this.
+start_x_session() {
+    # The last server and its window manager are gone first, so that none of them holds on to
+    # the display that the next server takes.
+    if [[ -n ${x_server:-} ]]; then
+        kill "$x_server" "$window_manager" 2>/dev/null || true
+        wait "$x_server" "$window_manager" 2>/dev/null || true
+    fi
+    rm -f "$work/display"
+    Xvfb -displayfd 3 -screen 0 "${x11_screen:-1280x1024}x24" -nolisten tcp 3>"$work/display" 2>>"$work/xvfb.log" &
+    x_server=$!
+    pids+=("$x_server")
+    wait_for "the X server" test -s "$work/display"
+    export DISPLAY=":$(cat "$work/display")" QT_QPA_PLATFORM=xcb
+    openbox >>"$work/openbox.log" 2>&1 &
+    window_manager=$!
+    pids+=("$window_manager")
+    wait_for "the window manager" bash -c 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"'
+}
+start_x_session
 
 # --- Finding windows and controls -----------------------------------------------------------------
 
@@ -131,6 +145,24 @@ icon_pictures() {
 }
 
 exited() { ! kill -0 "$1" 2>/dev/null; }
+
+# A picture of the panel's window as it is on the screen now, into the file given, taken once two
+# pictures in a row agree (the window has been painted).
+panel_picture() {
+    import -window "$panel" "$work/picture-a.png"
+    for _ in $(seq $((wait_seconds * 10))); do
+        sleep 0.1
+        import -window "$panel" "$1"
+        compare -metric AE "$work/picture-a.png" "$1" null: 2>/dev/null && return 0
+        mv "$1" "$work/picture-a.png"
+    done
+    fail "the panel's window did not settle"
+}
+# Whether the panel's window now looks exactly as the picture in the file given.
+panel_looks_like() {
+    import -window "$panel" "$work/picture-now.png"
+    compare -metric AE "$1" "$work/picture-now.png" null: 2>/dev/null
+}
 
 # The calls recorded so far by the recording library, in the file $record of the calling test.
 has_lines() { [[ -f $record ]] && (($(wc -l <"$record") >= $1)); }

@@ -11,6 +11,14 @@
 #ifndef KESTRAVO_INIT_EXTRAS_H
 #define KESTRAVO_INIT_EXTRAS_H
 
+#ifdef __cplusplus
+extern "C" {
+#endif
+
 const char* nmclib_test_init_extras(void);
+
+#ifdef __cplusplus
+}
+#endif
 
 #endif

@@ -21,6 +21,8 @@ public:
     std::int32_t position = 0;
     std::set<std::string> missing;
     bool libraryMissing = false;
+    // The calls that failed so, by the entry point's name, in their order.
+    std::vector<std::string> refused;
 
     std::int32_t NmcInit(std::string_view portName, std::int32_t baudRate) override {
         add("NmcInit", std::string(portName), baudRate);
@@ -65,6 +67,7 @@ private:
 
     template <typename... Args> void add(const char* name, const Args&... args) {
         if (missing.count(name) != 0) {
+            refused.emplace_back(name);
             throw nmc::BindError("libnmclib.so", name, "not there",
                                  libraryMissing ? "the test's imagination" : "");
         }

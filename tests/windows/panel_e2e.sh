@@ -15,6 +15,8 @@
 # Run 4: kestravo-example-simulated.exe with a recording nmclib.dll on PATH uses the simulator.
 # Run 5: a copy of it without its simulator: the report names the one file that it opened and does
 #        not advise starting the simulated panel; status 1.
+# Then: both programs started with the toolkit's -title and -reverse keep their caption and look
+#        exactly as they do without them.
 set -euo pipefail
 
 prefix=$(realpath "$1")
@@ -141,3 +143,27 @@ answer_message enter
 wait_for_panel_exit
 expect_status 1
 echo "windows e2e: $case names the one file and does not advise starting itself, status $status"
+
+# --- The toolkit's own options change nothing -----------------------------------------------------
+
+# As on Linux: the programs have no command line, although the toolkit on Windows could read one
+# from the process's own command line. Given -title and -reverse, each program keeps its caption
+# (start_panel checks it) and looks exactly as it does without them.
+declare -A program_of=([panel]="$beside/kestravo-example.exe"
+    [simulated]="$beside/kestravo-example-simulated.exe")
+for which in panel simulated; do
+    case="the $which program started with -title \"Other title\" -reverse"
+    panel_arguments=()
+    start_windows_panel "${program_of[$which]}"
+    panel_picture "$work/without-options.png"
+    click_control Exit
+    wait_for_panel_exit
+    panel_arguments=(-title "Other title" -reverse)
+    start_windows_panel "${program_of[$which]}"
+    wait_for "$case to look as without them" panel_looks_like "$work/without-options.png"
+    click_control Exit
+    wait_for_panel_exit_without_box "$case: a message box appeared"
+    expect_status 0
+    echo "windows e2e: $case keeps its caption and looks as without them"
+done
+panel_arguments=()

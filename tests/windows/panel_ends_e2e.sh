@@ -3,12 +3,13 @@
 # Exit, the title bar's close and the end of the Windows session. On the way, the messages for a
 # wrong module type and a Ph value out of range are read back from their boxes.
 #
-#   panel_ends_e2e.sh PREFIX RECORDING_DLL PARTIAL_LIBRARY_DIR
+#   panel_ends_e2e.sh PREFIX RECORDING_DLL PARTIAL_LIBRARY_DIR STATIC_STATE_LIBRARY_DIR
 set -euo pipefail
 
 prefix=$(realpath "$1")
 recording_dll=$(realpath "$2")
 partial_dir=$(realpath "$3")
+static_state_dir=$(realpath "$4")
 
 source "$(dirname "$0")/wine_session.sh"
 
@@ -85,6 +86,29 @@ wait_for "the message box" has_window KestravoExample
 end_session box-open
 expect_calls "${startup_calls[@]}" NmcShutdown
 echo "windows e2e: the end of the Windows session shuts the network down once before the program ends"
+
+# A library written in C++ whose network state is a static object, built when the library is loaded
+# or by its first call, which records when it is built and destroyed: the session's end shuts the
+# network down while that state is whole, once. Windows may end the process after the session's
+# end before the library's destructors run (under Wine they do not), so the state's destruction
+# may follow, but nothing else.
+#   LIBRARY|EXPECTED, the last naming the array of the expected record.
+built_at_load=("state built" "${startup_calls[@]}" NmcShutdown)
+built_at_first_call=("${startup_calls[0]}" "state built" "${startup_calls[1]}" NmcShutdown)
+for row in "state_built_at_load|built_at_load" "state_built_at_first_call|built_at_first_call"; do
+    IFS='|' read -r library expected_name <<<"$row"
+    declare -n expected_record=$expected_name
+    case="the end of the Windows session after start-up, library $library"
+    cp "$static_state_dir/nmclib_$library.dll" "$programs/nmclib.dll"
+    start_windows_panel "$panel_program"
+    start_up Com1 Brush
+    end_session
+    printf '%s\n' "${expected_record[@]}" >"$work/expected.txt"
+    diff -u "$work/expected.txt" <(tr -d '\r' <"$record" | sed '${/^state destroyed$/d}') >&2 ||
+        fail "$case: the recorded calls differ from the expected ones (- expected, + recorded)"
+    unset -n expected_record
+    echo "windows e2e: $case shuts the network down once, while the library is whole"
+done
 
 # Nobody is asked anything while the session ends: a library that cannot be bound then is not
 # reported in a message box, which would hold up the session's end until Windows ends the program.

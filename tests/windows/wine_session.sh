@@ -24,14 +24,16 @@ windows_path() { local path=${1//\//\\}; printf 'Z:%s' "$path"; }
 record=$work/calls.txt
 
 # Starts a Windows program of the panel with a fresh record of its library calls; extra settings
-# for env (NAME=VALUE, -u NAME) first, the program last. The simulated launcher's window carries
-# its own caption.
+# for env (NAME=VALUE, -u NAME) first, the program last, and the program's arguments in the array
+# panel_arguments (none unless set). The simulated launcher's window carries its own caption.
+panel_arguments=()
 start_windows_panel() {
     local panel_caption=$plain_caption
     [[ ${*: -1} == *-simulated.exe ]] && panel_caption=$simulated_caption
     rm -f "$record"
     : >"$work/panel.log"
-    start_panel "${@:1:$#-1}" NMCLIB_RECORD="$(windows_path "$record")" wine "${@: -1}"
+    start_panel "${@:1:$#-1}" NMCLIB_RECORD="$(windows_path "$record")" wine "${@: -1}" \
+        "${panel_arguments[@]}"
 }
 
 # The recording library writes its lines the Windows way, ending in CR LF.
