@@ -22,8 +22,8 @@ windows_gui=(librsvg2-bin icoutils xclip)
 bench=(libbenchmark-dev xvfb xauth)
 # The Debian package and Debian's own checks of it.
 package=(dpkg-dev file lintian desktop-file-utils appstream man-db)
-# The Windows installers: NSIS, whose makensis CPack runs.
-windows_package=(nsis)
+# The Windows installers: NSIS, whose makensis CPack runs; zip for the portable panel.
+windows_package=(nsis zip)
 
 case $purpose in
     run) wanted=("${build[@]}" "${run[@]}") ;;
