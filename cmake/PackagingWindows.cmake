@@ -181,28 +181,25 @@ set(CPACK_NSIS_DEFINES "
 set(CPACK_NSIS_DELETE_ICONS_EXTRA "
   DeleteRegKey /ifempty SHCTX \"Software\\${KESTRAVO_VENDOR}\"")
 
-include(CPack)
-
 # --- The portable panel -------------------------------------------------------------------------
 
-# The same install tree in a zip, kestravo-example-VERSION-winBITS.zip in the build folder, with a
-# README.txt on where the controller library goes: `cmake --build BUILD --target portable_zip`
-# after the build (scripts/package-windows.sh makes both). CPack's ZIP generator would take the
-# entries in the order the staging folder lists them and with the build machine's owners and
-# times; cmake/PortableZip.cmake makes the same bytes from the same sources instead.
+# The tree that the installer packs, in a zip beside it, kestravo-example-VERSION-winBITS.zip,
+# with a README.txt on where the controller library goes: made by cmake/PortableZip.cmake in the
+# same CPack run. CPack's own ZIP generator would take the entries in the order that the staging
+# folder lists them, with the build machine's owners and times; the script makes the same bytes
+# from the same tree.
 set(KESTRAVO_OTHER_BITS ${other_bits})
 set(KESTRAVO_PORTABLE_ARCH_NOTE "")
 if(windows_bits EQUAL 32)
     set(KESTRAVO_PORTABLE_ARCH_NOTE "\nClassic controller libraries are 32-bit; this build runs on 32-bit and\non 64-bit Windows.")
 endif()
-set(portable_readme ${CMAKE_CURRENT_BINARY_DIR}/portable-README.txt)
-configure_file(${PROJECT_SOURCE_DIR}/data/windows/README.txt.in ${portable_readme}
+set(CPACK_KESTRAVO_README ${CMAKE_CURRENT_BINARY_DIR}/portable-README.txt)
+configure_file(${PROJECT_SOURCE_DIR}/data/windows/README.txt.in ${CPACK_KESTRAVO_README}
     @ONLY NEWLINE_STYLE CRLF)
 find_program(KESTRAVO_ZIP zip)
-add_custom_target(portable_zip
-    COMMAND ${CMAKE_COMMAND} -D BUILD_DIR=${PROJECT_BINARY_DIR} -D TOP=${package_file_name}
-        -D README=${portable_readme} -D ZIP=${PROJECT_BINARY_DIR}/${package_file_name}.zip
-        -D SOURCE_DIR=${PROJECT_SOURCE_DIR} -D ZIP_TOOL=${KESTRAVO_ZIP}
-        -P ${PROJECT_SOURCE_DIR}/cmake/PortableZip.cmake
-    COMMENT "Packing the portable panel"
-    VERBATIM)
+set(CPACK_KESTRAVO_PORTABLE_ZIP ON)
+set(CPACK_KESTRAVO_ZIP_TOOL ${KESTRAVO_ZIP})
+set(CPACK_KESTRAVO_SOURCE_DIR ${PROJECT_SOURCE_DIR})
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/PortableZip.cmake)
+
+include(CPack)

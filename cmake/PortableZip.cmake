@@ -1,20 +1,22 @@
-# Makes the portable panel: the install tree of a Windows build, as the installer installs it,
-# with the README.txt beside it, in one top folder of a zip. Run by the target portable_zip:
-#   cmake -D BUILD_DIR=... -D TOP=NAME -D README=FILE -D ZIP=FILE -D SOURCE_DIR=... -D ZIP_TOOL=...
-#         -P PortableZip.cmake
+# Makes the portable panel: the tree that the installer packs, with a README.txt, in one top
+# folder of a zip, CPACK_PACKAGE_FILE_NAME.zip beside the installer. CPack runs this script (one of
+# CPACK_PRE_BUILD_SCRIPTS) once it has installed that tree into its staging folder,
+# CPACK_TEMPORARY_DIRECTORY; CPACK_KESTRAVO_PORTABLE_ZIP=OFF leaves the zip out.
 #
-# The same sources give the same bytes, whatever the build folder, the time and the umask: every
+# The same tree gives the same bytes, whatever the build folder, the time and the umask: every
 # entry has the time SOURCE_DATE_EPOCH (else the time of the source's last commit), read as UTC;
 # the entries come in the order of their names, files only, with fixed permissions (0644) and no
 # extra fields (owners, access times) of the build machine.
-foreach(var BUILD_DIR TOP README ZIP SOURCE_DIR)
-    if(NOT DEFINED ${var})
-        message(FATAL_ERROR "PortableZip.cmake needs -D ${var}=...")
-    endif()
-endforeach()
-if(NOT ZIP_TOOL)
+if(NOT CPACK_KESTRAVO_PORTABLE_ZIP)
+    return()
+endif()
+if(NOT CPACK_KESTRAVO_ZIP_TOOL)
     message(FATAL_ERROR "The portable zip needs the program zip (scripts/install-deps.sh installs it)")
 endif()
+set(TOP ${CPACK_PACKAGE_FILE_NAME})
+set(ZIP ${CPACK_PACKAGE_DIRECTORY}/${TOP}.zip)
+set(SOURCE_DIR ${CPACK_KESTRAVO_SOURCE_DIR})
+set(ZIP_TOOL ${CPACK_KESTRAVO_ZIP_TOOL})
 
 if(DEFINED ENV{SOURCE_DATE_EPOCH})
     set(epoch $ENV{SOURCE_DATE_EPOCH})
@@ -38,15 +40,17 @@ function(run)
     endif()
 endfunction()
 
-set(staging ${BUILD_DIR}/portable)
+# A copy of the tree that the installer packs, which stays as it is.
+set(staging ${CPACK_TOPLEVEL_DIRECTORY}/portable)
 file(REMOVE_RECURSE ${staging})
-run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${staging}/${TOP} --strip)
-file(COPY_FILE ${README} ${staging}/${TOP}/README.txt)
+file(MAKE_DIRECTORY ${staging})
+file(COPY ${CPACK_TEMPORARY_DIRECTORY}/ DESTINATION ${staging}/${TOP})
+file(COPY_FILE ${CPACK_KESTRAVO_README} ${staging}/${TOP}/README.txt)
 
 file(GLOB_RECURSE entries RELATIVE ${staging} LIST_DIRECTORIES false ${staging}/*)
 list(SORT entries)
 string(REPLACE ";" "\n" list "${entries}\n")
-file(WRITE ${BUILD_DIR}/portable-entries.txt "${list}")
+file(WRITE ${staging}.txt "${list}")
 file(CHMOD_RECURSE ${staging} FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ
     DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
         WORLD_READ WORLD_EXECUTE)
@@ -54,5 +58,5 @@ run(${CMAKE_COMMAND} -E env TZ=UTC touch -d @${epoch} ${entries} WORKING_DIRECTO
 
 file(REMOVE ${ZIP})
 run(${CMAKE_COMMAND} -E env TZ=UTC ${ZIP_TOOL} -X -D -9 -q ${ZIP} -@
-    INPUT_FILE ${BUILD_DIR}/portable-entries.txt WORKING_DIRECTORY ${staging})
-message(STATUS "The portable panel: ${ZIP}")
+    INPUT_FILE ${staging}.txt WORKING_DIRECTORY ${staging})
+message("CPack: - portable zip: ${ZIP} generated.")

@@ -2,10 +2,10 @@
 # Builds the Windows installers, one for 64-bit and one for 32-bit Windows: installs what is
 # missing, gets Qt for Windows of each architecture (scripts/qt-windows.sh, which builds it once
 # into a per-user cache), makes a release build of the panel with it in build-package-win64/ and
-# build-package-win32/, and packs each with CPack's NSIS generator, and as a portable zip (the
-# target portable_zip). Everything but the last four lines goes to standard error; they are the
-# paths of the 64-bit and the 32-bit portable zip, then of the 64-bit and the 32-bit installer, the
-# last two lines.
+# build-package-win32/, and packs each with CPack's NSIS generator, which also makes the portable
+# zip of the same files (cmake/PortableZip.cmake). Everything but the last four lines goes to
+# standard error; they are the paths of the 64-bit and the 32-bit portable zip, then those of the
+# 64-bit and the 32-bit installer, the last two lines.
 #   scripts/package-windows.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -28,7 +28,6 @@ for arch in x86_64 i686; do
     (cd "$build" && cpack -G NSIS) >&2
     installer=$(ls "$build"/kestravo-example-*-win$bits.exe)
     installers+=("$(realpath "$installer")")
-    cmake --build --preset "$preset" --target portable_zip >&2
     zips+=("$(realpath "$build/kestravo-example-"*"-win$bits.zip")")
 done
 printf '%s\n' "${zips[@]}" "${installers[@]}"
