@@ -4,20 +4,21 @@
 # the panel in a private X server. Every installer and uninstaller runs silently, and no window may
 # show while it runs. The table of cases is at the end; each runs for the architectures it names.
 #
-#   check_windows_deployment.sh INSTALLER64 INSTALLER32 ZIP64 ZIP32 RECORDING64 RECORDING32 \
-#       LAYOUT_TARGETS [CASE...]
+#   check_windows_deployment.sh INSTALLER64 INSTALLER32 RECORDING64 RECORDING32 LAYOUT_TARGETS \
+#       [CASE...]
 #
-# The installers and zips are those of scripts/package-windows.sh, in the build folders that made
-# them (an installer of the next patch version is packed from each); RECORDING64/32 are the
-# recording test libraries of the two architectures. CASE names run only those cases.
+# The installers are those of scripts/package-windows.sh, in the build folders that made them, each
+# with the portable zip of the same name beside it (an installer of the next patch version is
+# packed from each build); RECORDING64/32 are the recording test libraries of the two
+# architectures. CASE names run only those cases.
 set -euo pipefail
 
 declare -A installer zip recording newer_installer
 installer[64]=$(realpath "$1") installer[32]=$(realpath "$2")
-zip[64]=$(realpath "$3") zip[32]=$(realpath "$4")
-recording[64]=$(realpath "$5") recording[32]=$(realpath "$6")
-export layout_targets=$(realpath "$7")
-shift 7
+zip[64]=${installer[64]%.exe}.zip zip[32]=${installer[32]%.exe}.zip
+recording[64]=$(realpath "$3") recording[32]=$(realpath "$4")
+export layout_targets=$(realpath "$5")
+shift 5
 only=" $* "
 
 here=$(dirname "$(realpath "$0")")
@@ -211,6 +212,53 @@ foreign_folder() {
         fail "the refused install left an entry, links or a folder"
 }
 
+# The same folder chosen on the folder page: the installer refuses it in a box and stays on the
+# page, where another folder is taken. Screenshots of the pages and of the box (which says why:
+# Wine's message box gives no text to copy) land in installer-screens/ beside the installer.
+folder_page() {
+    local maker=$drive_c/Maker before pid shots
+    shots=$(dirname "${installer[$bits]}")/installer-screens
+    mkdir -p "$maker/bin" "$shots"
+    echo "the controller maker's Qt" >"$maker/bin/Qt6Core.dll"
+    before=$(tree_state "$maker")
+    wine "${installer[$bits]}" '/D=C:\Maker' >>"$work/wine.log" 2>&1 &
+    pid=$!
+    pids+=("$pid")
+    wait_for "the installer's window" has_window "$name Setup"
+    sleep 1
+    import -window root "$shots/welcome.png"
+    # Next on the welcome page, I Agree on the licence page, Next on the folder page.
+    xdotool key Return
+    sleep 1
+    xdotool key Return
+    sleep 1
+    import -window root "$shots/folder.png"
+    xdotool key Return
+    wait_for "the refusal" setup_windows 2
+    sleep 1
+    import -window root "$shots/refusal.png"
+    xdotool key Return
+    wait_for "the refusal to close" setup_windows 1
+    xdotool key ctrl+a
+    xdotool type --delay 20 'C:\Panel'
+    # Next on the folder page, Install on the Start-menu page, then Finish once installed.
+    xdotool key Return
+    sleep 1
+    xdotool key Return
+    wait_for "the install into C:\\Panel" test -f "$menu/$name.lnk"
+    sleep 2
+    import -window root "$shots/finish.png"
+    xdotool key Return
+    wait_for "the installer to end" exited "$pid"
+    status=0
+    wait "$pid" || status=$?
+    [[ $status -eq 0 ]] || fail "the installer ended with status $status"
+    installed_whole 'C:\Panel' "$version"
+    [[ $(tree_state "$maker") == "$before" ]] || fail "the refused folder C:\\Maker changed"
+}
+# How many windows are the installer's: its wizard (whose caption ends in a blank) and its boxes.
+setup_windows() { [[ $(xdotool search --onlyvisible --name "^${name//[()]/.} Setup ?\$" 2>/dev/null | wc -l) -eq $1 ]]; }
+
 # Files of the operator's put into the installation folder after the install.
 foreign_file_uninstall() {
     local dir left
@@ -226,6 +274,22 @@ foreign_file_uninstall() {
     [[ $(cat "$dir/licenses/site-licence.txt") == "the site's licence" &&
         $(cat "$dir/settings/panel.ini") == "the operator's settings" ]] || fail "the uninstall changed the operator's files"
     [[ ! -e $menu ]] || fail "the uninstall left the Start-menu folder"
+}
+
+# An uninstall leaves the operator's nmclib.dll in bin\; an install into that folder again takes
+# it, as the only thing that the folder may hold.
+reinstall_beside_library() {
+    local dir
+    install_silently "${installer[$bits]}" /S
+    dir=$(unix_path "$default_folder")
+    cp "${recording[$bits]}" "$dir/bin/nmclib.dll"
+    uninstall_silently
+    [[ $(cd "$dir" && find . | LC_ALL=C sort | tr '\n' ' ') == ". ./bin ./bin/nmclib.dll " ]] ||
+        fail "the uninstall left in the folder: $(cd "$dir" && find .)"
+    install_silently "${installer[$bits]}" /S
+    installed_whole "$default_folder" "$version"
+    cmp -s "${recording[$bits]}" "$dir/bin/nmclib.dll" || fail "the install changed the operator's nmclib.dll"
+    panel_sends_init "$(link_target "$menu/$name.lnk")" "$work/calls.txt"
 }
 
 # An installation in a folder of the operator's, with the operator's library in its bin\.
@@ -332,7 +396,9 @@ portable() {
 cases=(
     "stale_entry|64 32|an entry whose folder was deleted by hand: a silent install asks nothing, installs, and replaces the entry"
     "foreign_folder|64 32|/D= to a folder with another program's DLLs and licence: refused, status non-zero, nothing changed"
+    "folder_page|64 32|the same folder on the folder page: refused in a box, the page stays, another folder is taken"
     "foreign_file_uninstall|64 32|the uninstall leaves the operator's files in the installation folder, with their folders"
+    "reinstall_beside_library|64 32|an uninstall leaves the operator's nmclib.dll in bin\\, and an install into that folder again keeps and uses it"
     "upgrade_in_place|64 32|an upgrade, with and without /D=, stays in C:\\Panel, with one entry, and uses the operator's nmclib.dll there"
     "downgrade|64 32|$version over $newer: refused, status non-zero, $newer untouched"
     "side_by_side|64+32|both panels installed, then the 32-bit one removed: the 64-bit panel, its links and entry whole, and its link starts it"
