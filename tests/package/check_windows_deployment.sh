@@ -344,6 +344,17 @@ side_by_side() {
     [[ $(entry) == "$before_entry" ]] || fail "the 32-bit panel's uninstall changed the 64-bit panel's entry"
     [[ $(tree_state "$menu") == "$before_menu" ]] || fail "the 32-bit panel's uninstall changed the 64-bit panel's links"
     [[ $(entries) -eq 1 ]] || fail "$(entries) uninstall entries after the 32-bit panel's uninstall"
+    # Without a library, the panel's report names the simulated panel's link as the Start menu has it.
+    start_program "$(link_target "$menu/$name.lnk")"
+    click_control Com1
+    click_control Brush
+    click_control Init
+    copy_panel_message
+    [[ $message == *"start \"Kestravo Example (64-bit, simulated controller)\" from"* ]] ||
+        fail "the report without a library does not name the simulated panel's link: $message"
+    answer_message enter
+    wait_for_panel_exit
+    [[ $status -eq 1 ]] || fail "the panel without a library ended with status $status"
     cp "${recording[64]}" "$(unix_path "$default_folder")/bin/nmclib.dll"
     panel_sends_init "$(link_target "$menu/$name.lnk")" "$work/calls.txt"
 }
@@ -401,7 +412,7 @@ cases=(
     "reinstall_beside_library|64 32|an uninstall leaves the operator's nmclib.dll in bin\\, and an install into that folder again keeps and uses it"
     "upgrade_in_place|64 32|an upgrade, with and without /D=, stays in C:\\Panel, with one entry, and uses the operator's nmclib.dll there"
     "downgrade|64 32|$version over $newer: refused, status non-zero, $newer untouched"
-    "side_by_side|64+32|both panels installed, then the 32-bit one removed: the 64-bit panel, its links and entry whole, and its link starts it"
+    "side_by_side|64+32|both panels installed, then the 32-bit one removed: the 64-bit panel, its links and entry whole, its link starts it, its report names its simulated link"
     "portable|64 32|the zip unpacked into C:\\users\\Public\\Geräte Prüfung: the simulated sequence, NmcInit at the library beside the panel, Exit 0, nothing written outside the folder"
 )
 for row in "${cases[@]}"; do
