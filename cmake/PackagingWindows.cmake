@@ -2,8 +2,11 @@
 # a Windows build (scripts/package-windows.sh makes both). One installer per architecture, each a
 # per-machine install into Program Files (the 32-bit one, on 64-bit Windows, into
 # Program Files (x86)), with a Start-menu folder, the licences of what it ships, and an uninstaller
-# registered under a key without the version, so that a newer installer replaces an older
-# installation in place.
+# registered under a key without the version, so that a newer installer upgrades an older
+# installation in its folder. Each architecture has its own name ("Kestravo Example (64-bit)"),
+# uninstall entry and Start-menu folder, so that the two panels live side by side. The installer
+# script (data/windows/NSIS.template.in) says what a silent run, an upgrade, a foreign folder and
+# the uninstall do.
 #
 # The licence texts of the third-party parts (Qt, the compiler's runtime, the mingw-w64 runtime)
 # are Debian's copyright files of the packages that they were built from, taken from the build
@@ -114,43 +117,10 @@ file(WRITE ${license_page} "${own_license}\n\n${third_party}")
 
 # --- The installer script -----------------------------------------------------------------------
 
-# CPack's installer script, with the target chosen on its first line: what makensis compiles
-# before the target is set (the install folder among it) would be coded for the default one.
-set(nsis_template ${CMAKE_ROOT}/Modules/Internal/CPack/NSIS.template.in)
-if(NOT EXISTS ${nsis_template})
-    message(FATAL_ERROR "CPack's installer script is not where CMake ${CMAKE_VERSION} keeps it: ${nsis_template}")
-endif()
-file(READ ${nsis_template} template_text)
-# After the byte-order mark that makes makensis read the script as UTF-8.
-string(SUBSTRING "${template_text}" 0 3 bom)
-string(SUBSTRING "${template_text}" 3 -1 template_text)
-# The older installation's uninstaller runs in its folder, so it cannot remove itself: its file and
-# that folder (when empty) are removed after it.
-set(run_old_uninstaller "ExecWait '\"$0\" /S _?=$3' ;Do not copy the uninstaller to a temp file\n")
-string(FIND "${template_text}" "${run_old_uninstaller}" at)
-if(at EQUAL -1)
-    message(FATAL_ERROR "${nsis_template} does not run an older uninstaller as expected")
-endif()
-string(REPLACE "${run_old_uninstaller}" "${run_old_uninstaller}
-  IfErrors uninst_failed
-  Delete \"$3\\@CPACK_NSIS_UNINSTALL_NAME@.exe\"
-  RMDir \"$3\"
-  Goto inst
-" template_text "${template_text}")
-# The installer records the time of each file that it carries; CPack writes its page file only
-# after the staged files have got the source's date (CPackSourceDate.cmake), so that file goes in
-# without a time, as the plug-ins do.
-foreach(page_file "  ReserveFile \"NSIS.InstallOptions.ini\"\n"
-        "    !insertmacro MUI_INSTALLOPTIONS_EXTRACT \"NSIS.InstallOptions.ini\"\n")
-    string(FIND "${template_text}" "${page_file}" at)
-    if(at EQUAL -1)
-        message(FATAL_ERROR "${nsis_template} does not hold its page file as expected")
-    endif()
-    string(REPLACE "${page_file}" "  SetDateSave off\n${page_file}  SetDateSave on\n"
-        template_text "${template_text}")
-endforeach()
-file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/nsis/NSIS.template.in "${bom}Target ${nsis_target}\n${template_text}")
-set(CPACK_MODULE_PATH ${CMAKE_CURRENT_BINARY_DIR}/nsis ${CMAKE_MODULE_PATH})
+# The project's own installer script (data/windows/NSIS.template.in, derived from CPack's), which
+# CPack fills in; it takes the makensis target from CPACK_KESTRAVO_NSIS_TARGET.
+set(CPACK_KESTRAVO_NSIS_TARGET ${nsis_target})
+set(CPACK_MODULE_PATH ${PROJECT_SOURCE_DIR}/data/windows ${CMAKE_MODULE_PATH})
 
 # --- The installer ------------------------------------------------------------------------------
 
@@ -160,61 +130,78 @@ set(CPACK_PACKAGE_NAME kestravo-example)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR ${KESTRAVO_VENDOR})
 set(CPACK_SYSTEM_NAME win${windows_bits})
-set(CPACK_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${CPACK_PACKAGE_VERSION}-${CPACK_SYSTEM_NAME})
+set(package_file_name ${CPACK_PACKAGE_NAME}-${CPACK_PACKAGE_VERSION}-${CPACK_SYSTEM_NAME})
+set(CPACK_PACKAGE_FILE_NAME ${package_file_name})
 set(CPACK_PACKAGE_INSTALL_DIRECTORY ${KESTRAVO_DISPLAY_NAME})
+# The name of this architecture's panel: its uninstall entry's key and display name, its
+# Start-menu folder and link.
+set(arch_name "${KESTRAVO_DISPLAY_NAME} (${windows_bits}-bit)")
 # The uninstall key's name: the same for every version, so that an upgrade keeps one entry.
-set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY ${KESTRAVO_DISPLAY_NAME})
+set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY ${arch_name})
 set(CPACK_RESOURCE_FILE_LICENSE ${license_page})
 set(CPACK_STRIP_FILES ON)
 # The two Start-menu entries, to the programs in bin\, each with the program's own icon.
+set(simulated_link "${KESTRAVO_DISPLAY_NAME} (${windows_bits}-bit, simulated controller)")
 set(CPACK_PACKAGE_EXECUTABLES
-    kestravo-example "${KESTRAVO_DISPLAY_NAME}"
-    kestravo-example-simulated "${KESTRAVO_DISPLAY_NAME} (simulated controller)")
+    kestravo-example "${arch_name}"
+    kestravo-example-simulated "${simulated_link}")
 
 set(CPACK_NSIS_INSTALL_ROOT ${install_root})
-set(CPACK_NSIS_PACKAGE_NAME ${KESTRAVO_DISPLAY_NAME})
-set(CPACK_NSIS_DISPLAY_NAME ${KESTRAVO_DISPLAY_NAME})
+set(CPACK_NSIS_PACKAGE_NAME ${arch_name})
+set(CPACK_NSIS_DISPLAY_NAME ${arch_name})
 set(CPACK_NSIS_INSTALLED_ICON_NAME "bin\\kestravo-example.exe")
 set(CPACK_NSIS_COMPRESSOR "/SOLID lzma")
 set(CPACK_NSIS_MANIFEST_DPI_AWARE ON)
-# An older installation is removed by its own uninstaller first (silently when this installer
-# runs silently), so that no file of the old version stays behind unknown to the new uninstaller.
-set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
 # The programs' icon, which the build makes (WindowsDeployment.cmake), for the installer and the
 # uninstaller too.
 set(CPACK_NSIS_MUI_ICON ${KESTRAVO_WINDOWS_ICON})
 set(CPACK_NSIS_MUI_UNIICON ${CPACK_NSIS_MUI_ICON})
 
 # Which controller library this build loads, on the welcome page, and where it goes, on the
-# finish page. \${VERSION} is the installer script's own definition of the version; the pages
-# take \r\n for a line end.
+# finish page. \${VERSION} is the installer script's own definition of the version, and
+# $UPGRADE_NOTE its note of an upgrade, empty on a new installation; the pages take \r\n for a
+# line end.
 set(welcome "Setup will install ${KESTRAVO_DISPLAY_NAME} \${VERSION}, the ${windows_bits}-bit build, for all users of this computer.\\r\\n\\r\\n")
 string(APPEND welcome "This build loads a ${windows_bits}-bit controller library (nmclib.dll).")
 if(windows_bits EQUAL 32)
     string(APPEND welcome " Classic controller libraries are 32-bit; this build runs on 32-bit and on 64-bit Windows.")
 endif()
-string(APPEND welcome " For a ${other_bits}-bit nmclib.dll, install kestravo-example-\${VERSION}-win${other_bits}.exe instead.\\r\\n\\r\\n$_CLICK")
+string(APPEND welcome " For a ${other_bits}-bit nmclib.dll, install kestravo-example-\${VERSION}-win${other_bits}.exe instead.\\r\\n\\r\\n$UPGRADE_NOTE$_CLICK")
 set(finish "${KESTRAVO_DISPLAY_NAME} is installed. It uses a ${windows_bits}-bit nmclib.dll: put the controller maker's library beside kestravo-example.exe, in the folder bin of the installation folder, or install it as its maker says, on PATH.\\r\\n\\r\\n")
-string(APPEND finish "To try the panel without hardware, start \"${KESTRAVO_DISPLAY_NAME} (simulated controller)\" from the Start menu.")
+string(APPEND finish "To try the panel without hardware, start \"${simulated_link}\" from the Start menu.")
 string(REPLACE "\"" "$\\\"" welcome "${welcome}")
 string(REPLACE "\"" "$\\\"" finish "${finish}")
 set(CPACK_NSIS_DEFINES "
-  !define MUI_STARTMENUPAGE_DEFAULTFOLDER \"${KESTRAVO_DISPLAY_NAME}\"
+  !define MUI_STARTMENUPAGE_DEFAULTFOLDER \"${arch_name}\"
   !define MUI_WELCOMEPAGE_TEXT \"${welcome}\"
   !define MUI_FINISHPAGE_TEXT \"${finish}\"")
 
-set(uninstall_key "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\${CPACK_PACKAGE_INSTALL_REGISTRY_KEY}")
-# The installation folder in the uninstall entry; and no Uninstall link in the Start menu, whose
-# folder holds the two programs only (the panel is removed from Apps & features).
-set(CPACK_NSIS_EXTRA_INSTALL_COMMANDS "
-  WriteRegStr SHCTX \"${uninstall_key}\" \"InstallLocation\" \"$INSTDIR\"
-  Delete \"$SMPROGRAMS\\$STARTMENU_FOLDER\\Uninstall.lnk\"")
 # The installer keeps its Start-menu folder under Software\<vendor>\<key>; the uninstaller
 # removes that key, and the vendor's key too once it is empty.
 set(CPACK_NSIS_DELETE_ICONS_EXTRA "
   DeleteRegKey /ifempty SHCTX \"Software\\${KESTRAVO_VENDOR}\"")
 
-# The staged files' times are the source's date (SOURCE_DATE_EPOCH).
-set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/CPackSourceDate.cmake)
+# --- The portable panel -------------------------------------------------------------------------
+
+# The tree that the installer packs, in a zip beside it, kestravo-example-VERSION-winBITS.zip,
+# with a README.txt on where the controller library goes: made by cmake/PortableZip.cmake in the
+# same CPack run. CPack's own ZIP generator would take the entries in the order that the staging
+# folder lists them, with the build machine's owners and times; the script makes the same bytes
+# from the same tree.
+set(KESTRAVO_OTHER_BITS ${other_bits})
+set(KESTRAVO_PORTABLE_ARCH_NOTE "")
+if(windows_bits EQUAL 32)
+    set(KESTRAVO_PORTABLE_ARCH_NOTE "\nClassic controller libraries are 32-bit; this build runs on 32-bit and\non 64-bit Windows.")
+endif()
+set(CPACK_KESTRAVO_README ${CMAKE_CURRENT_BINARY_DIR}/portable-README.txt)
+configure_file(${PROJECT_SOURCE_DIR}/data/windows/README.txt.in ${CPACK_KESTRAVO_README}
+    @ONLY NEWLINE_STYLE CRLF)
+find_program(KESTRAVO_ZIP zip)
+set(CPACK_KESTRAVO_PORTABLE_ZIP ON)
+set(CPACK_KESTRAVO_ZIP_TOOL ${KESTRAVO_ZIP})
+set(CPACK_KESTRAVO_SOURCE_DIR ${PROJECT_SOURCE_DIR})
+# First the staged files get the source's date (SOURCE_DATE_EPOCH), then the zip is made of them.
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/CPackSourceDate.cmake
+    ${PROJECT_SOURCE_DIR}/cmake/PortableZip.cmake)
 
 include(CPack)

@@ -22,8 +22,9 @@ windows_gui=(librsvg2-bin icoutils xclip)
 bench=(libbenchmark-dev xvfb xauth)
 # The Debian package and Debian's own checks of it.
 package=(dpkg-dev file lintian desktop-file-utils appstream man-db)
-# The Windows installers: NSIS, whose makensis CPack runs, under fakeroot.
-windows_package=(nsis fakeroot)
+# The Windows installers: NSIS, whose makensis CPack runs, under fakeroot; zip for the portable
+# panel.
+windows_package=(nsis fakeroot zip)
 # The test command's check that a second build gives the same bytes, and what shows a difference
 # (7-Zip unpacks the Windows installers for it).
 reproducible=(git diffoscope-minimal p7zip-full)

@@ -2,10 +2,12 @@
 # Builds the Windows installers, one for 64-bit and one for 32-bit Windows: installs what is
 # missing, gets Qt for Windows of each architecture (scripts/qt-windows.sh, which builds it once
 # into a per-user cache), makes a release build of the panel with it in build-package-win64/ and
-# build-package-win32/, and packs each with CPack's NSIS generator. The same commit gives the same
-# installers, byte for byte (scripts/reproducible.sh); a SHA256SUMS file beside each holds its
-# checksum. Everything but the last two lines goes to standard error; the last two lines are the
-# paths of the 64-bit and the 32-bit installer. With architectures given, it builds only theirs.
+# build-package-win32/, and packs each with CPack's NSIS generator, which also makes the portable
+# zip of the same files (cmake/PortableZip.cmake). The same commit gives the same zips and
+# installers, byte for byte (scripts/reproducible.sh); a SHA256SUMS file beside them holds their
+# checksums. Everything but the last lines goes to standard error; they are the paths of the
+# portable zips, 64-bit first, then those of the 64-bit and the 32-bit installer, the last two
+# lines. With architectures given, it builds only theirs.
 #   scripts/package-windows.sh [x86_64|i686]...
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,6 +18,7 @@ source scripts/reproducible.sh
 architectures=("$@")
 ((${#architectures[@]})) || architectures=(x86_64 i686)
 installers=()
+zips=()
 for arch in "${architectures[@]}"; do
     case $arch in
         x86_64) bits=64 preset=package-windows-x64 ;;
@@ -25,16 +28,18 @@ for arch in "${architectures[@]}"; do
     echo "== the ${bits}-bit Windows installer" >&2
     qt=$(scripts/qt-windows.sh "$arch" | tail -n 1)
     build=build-package-win$bits
-    rm -rf "$build/_CPack_Packages" "$build"/kestravo-example-*.exe "$build/SHA256SUMS"
+    rm -rf "$build/_CPack_Packages" "$build"/kestravo-example-*.exe "$build"/kestravo-example-*.zip \
+        "$build/SHA256SUMS"
     # No build folder in the programs: not in their file names, nor in what they keep of them.
     flags="-ffile-prefix-map=$PWD=."
     cmake --preset "$preset" -DKESTRAVO_QT_WINDOWS_PREFIX="$qt" \
         -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" >&2
     cmake --build --preset "$preset" >&2
-    # Under fakeroot, which an archive needs (CPack's ZIP generator records each file's owner),
-    # so that the builder's user ids never reach one.
+    # Under fakeroot, so that the builder's user and group ids reach no archive entry (the zip,
+    # the installer).
     (cd "$build" && fakeroot cpack -G NSIS) >&2
     installer=$(ls "$build"/kestravo-example-*-win$bits.exe)
     installers+=("$installer")
+    zips+=("$(ls "$build"/kestravo-example-*-win$bits.zip)")
 done
-print_artefacts "${installers[@]}"
+print_artefacts "${zips[@]}" "${installers[@]}"

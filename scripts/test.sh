@@ -3,9 +3,9 @@
 # and window tests again under AddressSanitizer and UndefinedBehaviorSanitizer, the panel
 # cross-built for 64-bit and 32-bit Windows (with a Qt for Windows built from Debian's source on
 # the first run) and run under Wine, the Debian package checked by Debian's own tools and run
-# unpacked, the Windows installers installed, run, upgraded and removed under Wine, the packaging
-# done again elsewhere and compared byte for byte, a bounded fuzz run of the number reader, and
-# clang-tidy.
+# unpacked, the Windows installers installed, run, upgraded and removed under Wine, and deployed
+# as deployment tools do (with the portable zips), the packaging done again elsewhere and
+# compared byte for byte, a bounded fuzz run of the number reader, and clang-tidy.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -42,6 +42,9 @@ installers=$(tail -n 2 <<<"$windows_output")
 tests/package/check_windows_installer.sh "$(sed -n 1p <<<"$installers")" \
     build-win64/tests/recording/nmclib.dll build/bin/layout_targets
 tests/package/check_windows_installer.sh "$(sed -n 2p <<<"$installers")" \
+    build-win32/tests/recording/nmclib.dll build/bin/layout_targets
+tests/package/check_windows_deployment.sh "$(sed -n 1p <<<"$installers")" \
+    "$(sed -n 2p <<<"$installers")" build-win64/tests/recording/nmclib.dll \
     build-win32/tests/recording/nmclib.dll build/bin/layout_targets
 
 echo "== reproducible packaging: everything packaged again elsewhere and compared"

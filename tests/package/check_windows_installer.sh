@@ -5,13 +5,16 @@
 #
 #   1. a silent install (/S): the files in Program Files, no nmclib.dll beside the panel, the
 #      licence texts of what it ships (naming the Qt that the build used), the Start-menu folder
-#      with exactly its two links to the installed programs, the uninstall entry;
+#      "Kestravo Example (64-bit)" (or 32-bit) with exactly its two links to the installed
+#      programs, the uninstall entry of that name;
 #   2. the simulated controller's Start-menu link: start-up, gains, enable and Read Position succeed
 #      against the simulator, and Exit ends the panel with status 0;
 #   3. the panel's Start-menu link, with a recording nmclib.dll put beside the program by the
 #      operator: the library receives NmcInit;
 #   4. an installer of the next patch version, packed from the same build, over the first: one
-#      uninstall entry, with the new version, and the operator's library untouched;
+#      uninstall entry, with the new version, and the operator's library untouched (the upgrade of
+#      an installation elsewhere, and what the installers refuse, are checked by
+#      check_windows_deployment.sh);
 #   5. a silent uninstall: no file, folder, link or registry key of the panel stays, except the
 #      operator's nmclib.dll, which the uninstaller leaves where the operator put it, unchanged.
 #
@@ -37,6 +40,7 @@ case $bits in
 esac
 
 source "$(dirname "$0")/../e2e/x11_session.sh"
+source "$(dirname "$0")/wine_panel.sh"
 unset QT_QPA_PLATFORM
 
 # --- The Wine prefix ---------------------------------------------------------------------------------
@@ -58,6 +62,9 @@ install_dir="$drive_c/$program_files/Kestravo Example"
 windows_install_dir="C:\\$program_files\\Kestravo Example"
 start_menu="$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs"
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall'
+# The name of this architecture's panel: its entry's, its Start-menu folder's and its link's.
+name="Kestravo Example ($bits-bit)"
+simulated_name="Kestravo Example ($bits-bit, simulated controller)"
 # The panel's registry view: the 32-bit one for the 32-bit panel on 64-bit Windows.
 view=/reg:$bits
 
@@ -77,15 +84,15 @@ registry_traces() {
 }
 # One value of the uninstall entry in the panel's view, or nothing.
 uninstall_value() {
-    wine reg query "$uninstall_key\\Kestravo Example" /v "$1" $view 2>/dev/null | tr -d '\r' |
+    wine reg query "$uninstall_key\\$name" /v "$1" $view 2>/dev/null | tr -d '\r' |
         sed -n "s/^ *$1 *REG_SZ *//p"
 }
-# How many uninstall entries, in either view, carry the panel's name.
+# How many uninstall entries, in either view, carry a name of the panel.
 uninstall_entries() {
     local view count=0
     for view in /reg:64 /reg:32; do
         count=$((count + $(wine reg query "$uninstall_key" /s $view 2>/dev/null | tr -d '\r' |
-            grep -cE '^ *DisplayName *REG_SZ *Kestravo Example$' || true)))
+            grep -cE '^ *DisplayName *REG_SZ *Kestravo Example( \([0-9]+-bit\))?$' || true)))
     done
     echo "$count"
 }
@@ -134,21 +141,19 @@ grep -qF 'GCC Runtime Library Exception' "$licenses/THIRD-PARTY.txt" ||
 echo "installer ($bits-bit): installs into $windows_install_dir, with the licences, no nmclib.dll beside the panel"
 
 # The Start-menu folder holds the two links, each to its program, and nothing else.
-menu="$start_menu/Kestravo Example"
-links=$(cd "$menu" 2>/dev/null && LC_ALL=C ls) || fail "the install made no Start-menu folder \"Kestravo Example\""
-expected_links=$(printf '%s\n' "Kestravo Example (simulated controller).lnk" "Kestravo Example.lnk")
+menu="$start_menu/$name"
+links=$(cd "$menu" 2>/dev/null && LC_ALL=C ls) || fail "the install made no Start-menu folder \"$name\""
+expected_links=$(printf '%s\n' "$name.lnk" "$simulated_name.lnk")
 [[ $links == "$expected_links" ]] || fail "the Start-menu folder holds: $links"
-declare -A link_program=(["Kestravo Example"]=kestravo-example
-    ["Kestravo Example (simulated controller)"]=kestravo-example-simulated)
-# The program that a link starts: the local path of its link information, a string of its own.
-link_target() { strings -a "$menu/$1.lnk" | grep -m1 -E '^[A-Z]:\\.*\.exe$'; }
+declare -A link_program=(["$name"]=kestravo-example ["$simulated_name"]=kestravo-example-simulated)
 for link in "${!link_program[@]}"; do
     expected="$windows_install_dir\\bin\\${link_program[$link]}.exe"
-    [[ $(link_target "$link") == "$expected" ]] ||
-        fail "the link \"$link\" leads to \"$(link_target "$link")\", not to $expected"
+    [[ $(link_target "$menu/$link.lnk") == "$expected" ]] ||
+        fail "the link \"$link\" leads to \"$(link_target "$menu/$link.lnk")\", not to $expected"
 done
 
-[[ $(uninstall_value DisplayName) == "Kestravo Example" ]] || fail "the uninstall entry has no display name"
+[[ $(uninstall_value DisplayName) == "$name" ]] ||
+    fail "the uninstall entry's display name is \"$(uninstall_value DisplayName)\", not $name"
 [[ $(uninstall_value DisplayVersion) == "$version" ]] ||
     fail "the uninstall entry's version is \"$(uninstall_value DisplayVersion)\", not $version"
 [[ $(uninstall_value Publisher) == "the Kestravo Example developers" ]] ||
@@ -167,34 +172,12 @@ echo "installer ($bits-bit): two Start-menu links to the installed programs, one
 # (Wine's "start /wait" with a link returns at once with status 0, so the link's program is started
 # directly, to see its exit status.)
 start_link() {
-    local link=$1; shift
-    local program panel_caption=$plain_caption
-    program=$(link_target "$link")
-    [[ $program == *-simulated.exe ]] && panel_caption=$simulated_caption
-    : >"$work/panel.log"
-    start_panel "$@" wine "$program"
+    local link=$1
+    shift
+    start_program "$(link_target "$menu/$link.lnk")" "$@"
 }
 
-# The pixels of a control of the layout table (NAME INDEX) on the screen, raw, as import gives them.
-control_pixels() {
-    local x y w h left top width height
-    read -r x y w h < <(client_area "$panel")
-    read -r left top width height <<<"${twips[$1]}"
-    import -window root -crop "$((width * w / client_twips_w))x$((height * h / client_twips_h))+$((x + left * w / client_twips_w))+$((y + top * h / client_twips_h))" \
-        +repage "rgb:$2" 2>/dev/null
-}
-looks_changed() { control_pixels "$1" "$work/now.rgb" && ! cmp -s "$work/before.rgb" "$work/now.rgb"; }
-# Presses a button, then waits until another control shows that the step was accepted: the next
-# step's button becomes usable (and takes the focus), or the readout shows a position. A step that
-# fails shows a message box instead.
-press_and_see() {
-    control_pixels "$2" "$work/before.rgb"
-    click_control "$1"
-    wait_for "$1 to be accepted ($2 to change)" looks_changed "$2"
-    ! has_window KestravoExample || fail "$1 showed a message box"
-}
-
-start_link "Kestravo Example (simulated controller)"
+start_link "$simulated_name"
 click_control Com1
 click_control Brush
 press_and_see Init "SetMotorGainsBtn -1"
@@ -210,7 +193,7 @@ echo "installer ($bits-bit): the simulated controller's link runs the sequence u
 
 cp "$recording_dll" "$install_dir/bin/nmclib.dll"
 record=$work/calls.txt
-start_link "Kestravo Example" NMCLIB_RECORD="$(windows_path "$record")"
+start_link "$name" NMCLIB_RECORD="$(windows_path "$record")"
 click_control Com1
 click_control Brush
 click_control Init
@@ -231,7 +214,7 @@ else
 fi
 upgrade_name=kestravo-example-$upgrade_version-win$bits
 (cd "$build" && cpack -G NSIS -B "$work/upgrade" -D CPACK_PACKAGE_VERSION="$upgrade_version" \
-    -D CPACK_PACKAGE_FILE_NAME="$upgrade_name" -D CPACK_NSIS_COMPRESSOR=zlib) >"$work/cpack.log" 2>&1 ||
+    -D CPACK_PACKAGE_FILE_NAME="$upgrade_name" -D CPACK_NSIS_COMPRESSOR=zlib -D CPACK_KESTRAVO_PORTABLE_ZIP=OFF) >"$work/cpack.log" 2>&1 ||
     fail "packing version $upgrade_version failed: $(cat "$work/cpack.log")"
 wine "$work/upgrade/$upgrade_name.exe" /S || fail "the silent upgrade failed with status $?"
 [[ $(uninstall_entries) -eq 1 ]] || fail "after the upgrade, $(uninstall_entries) uninstall entries carry the panel's name"
@@ -241,20 +224,6 @@ wine "$work/upgrade/$upgrade_name.exe" /S || fail "the silent upgrade failed wit
     fail "the upgrade left no panel in $windows_install_dir"
 cmp -s "$recording_dll" "$install_dir/bin/nmclib.dll" || fail "the upgrade changed or removed the operator's nmclib.dll"
 echo "installer ($bits-bit): $upgrade_version over $version leaves one uninstall entry, $upgrade_version, and the operator's nmclib.dll"
-
-# An installation in a folder of the operator's choice, then the upgrade: the older version goes,
-# its folder with it (its uninstaller, run in place, cannot remove itself), and the new one goes
-# into the default folder. (The installer takes /D= only without quotes, which Wine adds to an
-# argument with blanks: the folder has none.)
-elsewhere=$drive_c/KestravoElsewhere
-wine "$installer" /S '/D=C:\KestravoElsewhere' || fail "the install into another folder failed"
-[[ -f $elsewhere/bin/kestravo-example.exe && $(uninstall_entries) -eq 1 ]] ||
-    fail "the install into another folder did not replace the installation in $windows_install_dir"
-wine "$work/upgrade/$upgrade_name.exe" /S || fail "the upgrade of the installation in another folder failed"
-[[ ! -e $elsewhere ]] || fail "the upgrade left behind: $(cd "$elsewhere" && find .)"
-[[ $(uninstall_entries) -eq 1 && $(uninstall_value DisplayVersion) == "$upgrade_version" ]] ||
-    fail "the upgrade from another folder left $(uninstall_entries) uninstall entries, version $(uninstall_value DisplayVersion)"
-echo "installer ($bits-bit): an upgrade of an installation in another folder removes that folder whole"
 
 # --- 5. The silent uninstall -------------------------------------------------------------------------
 

@@ -1,0 +1,428 @@
+#!/usr/bin/env bash
+# Deploys the Windows installers and the portable zips as deployment tools and operators do, under
+# Wine, each case in a fresh prefix (a copy of one 64-bit Windows prefix made at the start), with
+# the panel in a private X server. Every installer and uninstaller runs silently, and no window may
+# show while it runs. The table of cases is at the end; each runs for the architectures it names.
+#
+#   check_windows_deployment.sh INSTALLER64 INSTALLER32 RECORDING64 RECORDING32 LAYOUT_TARGETS \
+#       [CASE...]
+#
+# The installers are those of scripts/package-windows.sh, in the build folders that made them, each
+# with the portable zip of the same name beside it (an installer of the next patch version is
+# packed from each build); RECORDING64/32 are the recording test libraries of the two
+# architectures. CASE names run only those cases.
+set -euo pipefail
+
+declare -A installer zip recording newer_installer
+installer[64]=$(realpath "$1") installer[32]=$(realpath "$2")
+zip[64]=${installer[64]%.exe}.zip zip[32]=${installer[32]%.exe}.zip
+recording[64]=$(realpath "$3") recording[32]=$(realpath "$4")
+export layout_targets=$(realpath "$5")
+shift 5
+only=" $* "
+
+here=$(dirname "$(realpath "$0")")
+source "$here/../e2e/x11_session.sh"
+source "$here/wine_panel.sh"
+unset QT_QPA_PLATFORM
+# Wine's file names in UTF-8; no menu entries of the host for the links that the installer makes,
+# and no prompts for Wine's .NET and HTML engines.
+export LC_ALL=C.UTF-8 WINEDEBUG=-all WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree,mshtml="
+
+version=$(basename "${installer[64]}" .exe)
+version=${version#kestravo-example-}
+version=${version%-win*}
+if [[ $version == *.*.* ]]; then
+    newer=${version%.*}.$((${version##*.} + 1))
+else
+    newer=$version.1
+fi
+
+# --- The prefixes ------------------------------------------------------------------------------------
+
+pristine=$work/pristine
+WINEPREFIX=$pristine wine wineboot --init >"$work/wineboot.log" 2>&1 || fail "wineboot: $(cat "$work/wineboot.log")"
+WINEPREFIX=$pristine wineserver --wait
+trap 'wineserver --kill 2>/dev/null || true; cleanup' EXIT
+
+# The installers of the next patch version, packed from the same builds (zlib: quicker to pack).
+packing=()
+for bits in 64 32; do
+    build=$(dirname "${installer[$bits]}")
+    name=kestravo-example-$newer-win$bits
+    newer_installer[$bits]=$work/newer$bits/$name.exe
+    (cd "$build" && cpack -G NSIS -B "$work/newer$bits" -D CPACK_PACKAGE_VERSION="$newer" \
+        -D CPACK_PACKAGE_FILE_NAME="$name" -D CPACK_NSIS_COMPRESSOR=zlib -D CPACK_KESTRAVO_PORTABLE_ZIP=OFF) >"$work/cpack$bits.log" 2>&1 &
+    packing+=($!)
+done
+wait "${packing[@]}" || true
+for bits in 64 32; do
+    [[ -f ${newer_installer[$bits]} ]] || fail "packing version $newer failed: $(cat "$work/cpack$bits.log")"
+done
+
+# A copy of the pristine prefix, with a Wine server of its own for the whole case.
+fresh_prefix() {
+    if [[ -n ${WINEPREFIX:-} ]]; then
+        wineserver --kill 2>/dev/null || true
+        wineserver --wait 2>/dev/null || true
+        rm -rf "$WINEPREFIX"
+    fi
+    export WINEPREFIX=$work/prefix
+    cp -a "$pristine" "$WINEPREFIX"
+    wineserver --persistent
+    drive_c=$WINEPREFIX/drive_c
+    start_menu="$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs"
+}
+
+uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall'
+# The names and places of one architecture's panel.
+use_architecture() {
+    bits=$1
+    name="Kestravo Example ($bits-bit)"
+    case $bits in
+        64) program_files="Program Files" ;;
+        32) program_files="Program Files (x86)" ;;
+    esac
+    default_folder="C:\\$program_files\\Kestravo Example"
+    menu="$start_menu/$name"
+    key="$uninstall_key\\$name"
+}
+
+# The prefix's file of a Windows path on C:.
+unix_path() { local path=${1#C:}; printf '%s%s' "$drive_c" "${path//\\//}"; }
+
+# One value of the panel's uninstall entry, in its own registry view; the whole entry; the number
+# of entries, in either view, whose display name starts with the panel's.
+value() {
+    wine reg query "$key" /v "$1" /reg:$bits 2>/dev/null | tr -d '\r' | sed -n "s/^ *$1 *REG_[A-Z_]* *//p"
+}
+entry() {
+    local text
+    text=$(wine reg query "$key" /reg:$bits 2>/dev/null) && printf '%s\n' "$text" | tr -d '\r' || true
+}
+entries() {
+    local view count=0
+    for view in /reg:64 /reg:32; do
+        count=$((count + $(wine reg query "$uninstall_key" /s $view 2>/dev/null | tr -d '\r' |
+            grep -cE '^ *DisplayName *REG_SZ *Kestravo Example' || true)))
+    done
+    echo "$count"
+}
+
+# Every file and folder under a folder, with its time and contents.
+tree_state() {
+    (cd "$1" && find . -printf '%y %T@ %p\n' | LC_ALL=C sort -k3 && find . -type f -exec sha256sum {} + | LC_ALL=C sort -k2)
+}
+
+# The titles of the visible windows.
+visible_titles() {
+    local window
+    for window in $(xdotool search --onlyvisible --name . 2>/dev/null); do
+        xdotool getwindowname "$window" 2>/dev/null || true
+    done
+}
+# Runs a silent installer or uninstaller; fails when a window shows meanwhile (a silent run asks
+# nothing) or when it has not ended after 90 seconds. Sets $status.
+silently() {
+    local what=$1 pid titles
+    shift
+    "$@" >>"$work/wine.log" 2>&1 &
+    pid=$!
+    for _ in $(seq 900); do
+        exited "$pid" && break
+        titles=$(visible_titles)
+        [[ -z $titles ]] || { kill "$pid"; fail "$what showed a window: $titles"; }
+        sleep 0.1
+    done
+    exited "$pid" || { kill "$pid"; fail "$what had not ended after 90 seconds"; }
+    status=0
+    wait "$pid" || status=$?
+}
+install_silently() {
+    silently "the silent install $*" wine "$@"
+    [[ $status -eq 0 ]] || fail "the silent install $* ended with status $status"
+}
+# The uninstall that the entry names, silently as a deployment tool runs it. The uninstaller runs
+# from a copy in the temporary folder and returns at once: the check waits for its entry and its
+# file to go, and no window may show meanwhile.
+uninstall_silently() {
+    local uninstaller titles
+    uninstaller=$(value QuietUninstallString)
+    [[ $uninstaller == '"'*'\Uninstall.exe" /S' ]] || fail "the entry's quiet uninstall is \"$uninstaller\""
+    uninstaller=${uninstaller% /S}
+    uninstaller=${uninstaller//\"/}
+    silently "the silent uninstall of $name" wine "$uninstaller" /S
+    for _ in $(seq 900); do
+        [[ ! -e $(unix_path "$uninstaller") && -z $(entry) ]] && return 0
+        titles=$(visible_titles)
+        [[ -z $titles ]] || fail "the silent uninstall of $name showed a window: $titles"
+        sleep 0.1
+    done
+    fail "the silent uninstall of $name had not ended after 90 seconds"
+}
+
+# The panel of this architecture is installed whole in the folder (its Windows path) with the
+# version: its files, its uninstall entry, its two Start-menu links to its programs.
+installed_whole() {
+    local folder=$1 expected_version=$2 dir link
+    dir=$(unix_path "$folder")
+    for file in bin/kestravo-example.exe bin/kestravo-example-simulated.exe bin/simulator/nmclib.dll \
+        bin/Qt6Core.dll bin/platforms/qwindows.dll licenses/LICENSE.txt licenses/THIRD-PARTY.txt Uninstall.exe; do
+        [[ -f $dir/$file ]] || fail "$name lacks $folder\\${file//\//\\}"
+    done
+    [[ $(value DisplayName) == "$name" ]] || fail "the entry's display name is \"$(value DisplayName)\""
+    [[ $(value DisplayVersion) == "$expected_version" ]] ||
+        fail "the entry's version is \"$(value DisplayVersion)\", not $expected_version"
+    [[ $(value InstallLocation) == "$folder" ]] || fail "the entry's folder is \"$(value InstallLocation)\", not $folder"
+    [[ $(value UninstallString) == "\"$folder\\Uninstall.exe\"" ]] ||
+        fail "the entry runs \"$(value UninstallString)\""
+    for link in "$name" "Kestravo Example ($bits-bit, simulated controller)"; do
+        [[ -f $menu/$link.lnk ]] || fail "the Start-menu folder \"$name\" lacks \"$link\""
+    done
+    [[ $(link_target "$menu/$name.lnk") == "$folder\\bin\\kestravo-example.exe" ]] ||
+        fail "the link \"$name\" leads to \"$(link_target "$menu/$name.lnk")\""
+    [[ $(link_target "$menu/Kestravo Example ($bits-bit, simulated controller).lnk") == "$folder\\bin\\kestravo-example-simulated.exe" ]] ||
+        fail "the simulated controller's link leads elsewhere"
+}
+
+# --- The cases ---------------------------------------------------------------------------------------
+
+# The installation folder was deleted by hand, and its uninstall entry stayed.
+stale_entry() {
+    install_silently "${installer[$bits]}" /S
+    rm -rf "$(unix_path "$default_folder")"
+    install_silently "${installer[$bits]}" /S
+    installed_whole "$default_folder" "$version"
+    [[ $(entries) -eq 1 ]] || fail "$(entries) uninstall entries after the install over a stale one"
+}
+
+# A folder of another program's: its DLLs and licence where the panel would put its own.
+foreign_folder() {
+    local maker=$drive_c/Maker before
+    mkdir -p "$maker/bin" "$maker/licenses"
+    for file in bin/Qt6Core.dll bin/libstdc++-6.dll licenses/LICENSE.txt; do
+        echo "the controller maker's $file" >"$maker/$file"
+    done
+    touch -d '2020-02-02 12:00' "$maker"/*/*
+    before=$(tree_state "$maker")
+    silently "the silent install into C:\\Maker" wine "${installer[$bits]}" /S '/D=C:\Maker'
+    [[ $status -ne 0 ]] || fail "the install into a folder of another program's ended with status 0"
+    [[ $(tree_state "$maker") == "$before" ]] || fail "the refused install changed C:\\Maker"
+    [[ $(entries) -eq 0 && ! -e $menu && ! -e $(unix_path "$default_folder") ]] ||
+        fail "the refused install left an entry, links or a folder"
+}
+
+# The same folder chosen on the folder page: the installer refuses it in a box and stays on the
+# page, where another folder is taken. Screenshots of the pages and of the box (which says why:
+# Wine's message box gives no text to copy) land in installer-screens/ beside the installer.
+folder_page() {
+    local maker=$drive_c/Maker before pid shots
+    shots=$(dirname "${installer[$bits]}")/installer-screens
+    mkdir -p "$maker/bin" "$shots"
+    echo "the controller maker's Qt" >"$maker/bin/Qt6Core.dll"
+    before=$(tree_state "$maker")
+    wine "${installer[$bits]}" '/D=C:\Maker' >>"$work/wine.log" 2>&1 &
+    pid=$!
+    pids+=("$pid")
+    wait_for "the installer's window" has_window "$name Setup"
+    sleep 1
+    import -window root "$shots/welcome.png"
+    # Next on the welcome page, I Agree on the licence page, Next on the folder page.
+    xdotool key Return
+    sleep 1
+    xdotool key Return
+    sleep 1
+    import -window root "$shots/folder.png"
+    xdotool key Return
+    wait_for "the refusal" setup_windows 2
+    sleep 1
+    import -window root "$shots/refusal.png"
+    xdotool key Return
+    wait_for "the refusal to close" setup_windows 1
+    xdotool key ctrl+a
+    xdotool type --delay 20 'C:\Panel'
+    # Next on the folder page, Install on the Start-menu page, then Finish once installed.
+    xdotool key Return
+    sleep 1
+    xdotool key Return
+    wait_for "the install into C:\\Panel" test -f "$menu/$name.lnk"
+    sleep 2
+    import -window root "$shots/finish.png"
+    xdotool key Return
+    wait_for "the installer to end" exited "$pid"
+    status=0
+    wait "$pid" || status=$?
+    [[ $status -eq 0 ]] || fail "the installer ended with status $status"
+    installed_whole 'C:\Panel' "$version"
+    [[ $(tree_state "$maker") == "$before" ]] || fail "the refused folder C:\\Maker changed"
+}
+# How many windows are the installer's: its wizard (whose caption ends in a blank) and its boxes.
+setup_windows() { [[ $(xdotool search --onlyvisible --name "^${name//[()]/.} Setup ?\$" 2>/dev/null | wc -l) -eq $1 ]]; }
+
+# Files of the operator's put into the installation folder after the install.
+foreign_file_uninstall() {
+    local dir left
+    install_silently "${installer[$bits]}" /S
+    dir=$(unix_path "$default_folder")
+    echo "the site's licence" >"$dir/licenses/site-licence.txt"
+    mkdir "$dir/settings"
+    echo "the operator's settings" >"$dir/settings/panel.ini"
+    uninstall_silently
+    left=$(cd "$dir" && find . | LC_ALL=C sort | tr '\n' ' ')
+    [[ $left == ". ./licenses ./licenses/site-licence.txt ./settings ./settings/panel.ini " ]] ||
+        fail "the uninstall left in the folder: $left"
+    [[ $(cat "$dir/licenses/site-licence.txt") == "the site's licence" &&
+        $(cat "$dir/settings/panel.ini") == "the operator's settings" ]] || fail "the uninstall changed the operator's files"
+    [[ ! -e $menu ]] || fail "the uninstall left the Start-menu folder"
+}
+
+# An uninstall leaves the operator's nmclib.dll in bin\; an install into that folder again takes
+# it, as the only thing that the folder may hold.
+reinstall_beside_library() {
+    local dir
+    install_silently "${installer[$bits]}" /S
+    dir=$(unix_path "$default_folder")
+    cp "${recording[$bits]}" "$dir/bin/nmclib.dll"
+    uninstall_silently
+    [[ $(cd "$dir" && find . | LC_ALL=C sort | tr '\n' ' ') == ". ./bin ./bin/nmclib.dll " ]] ||
+        fail "the uninstall left in the folder: $(cd "$dir" && find .)"
+    install_silently "${installer[$bits]}" /S
+    installed_whole "$default_folder" "$version"
+    cmp -s "${recording[$bits]}" "$dir/bin/nmclib.dll" || fail "the install changed the operator's nmclib.dll"
+    panel_sends_init "$(link_target "$menu/$name.lnk")" "$work/calls.txt"
+}
+
+# An installation in a folder of the operator's, with the operator's library in its bin\.
+upgrade_in_place() {
+    local library
+    install_silently "${installer[$bits]}" /S '/D=C:\Panel'
+    library=$drive_c/Panel/bin/nmclib.dll
+    cp "${recording[$bits]}" "$library"
+    install_silently "${newer_installer[$bits]}" /S
+    installed_whole 'C:\Panel' "$newer"
+    [[ $(entries) -eq 1 ]] || fail "$(entries) uninstall entries after the upgrade"
+    [[ ! -e $(unix_path "$default_folder") ]] || fail "the upgrade installed into $default_folder"
+    # An upgrade told another folder stays where the panel is all the same.
+    install_silently "${newer_installer[$bits]}" /S '/D=C:\Elsewhere'
+    [[ ! -e $drive_c/Elsewhere ]] || fail "the upgrade with /D=C:\\Elsewhere installed there"
+    installed_whole 'C:\Panel' "$newer"
+    cmp -s "${recording[$bits]}" "$library" || fail "the upgrade changed or removed the operator's nmclib.dll"
+    panel_sends_init "$(link_target "$menu/$name.lnk")" "$work/calls.txt"
+}
+
+# A panel of the next patch version installed, and then the older installer run.
+downgrade() {
+    local dir before_files before_entry before_menu
+    install_silently "${newer_installer[$bits]}" /S
+    dir=$(unix_path "$default_folder")
+    before_files=$(tree_state "$dir") before_entry=$(entry) before_menu=$(tree_state "$menu")
+    silently "the silent install of $version over $newer" wine "${installer[$bits]}" /S
+    [[ $status -ne 0 ]] || fail "$version over $newer ended with status 0"
+    [[ $(tree_state "$dir") == "$before_files" && $(entry) == "$before_entry" &&
+        $(tree_state "$menu") == "$before_menu" ]] || fail "the refused downgrade changed $newer"
+    installed_whole "$default_folder" "$newer"
+}
+
+# Both panels installed, then the 32-bit one removed.
+side_by_side() {
+    local before_files before_entry before_menu
+    use_architecture 64
+    install_silently "${installer[64]}" /S
+    use_architecture 32
+    install_silently "${installer[32]}" /S
+    [[ $(entries) -eq 2 ]] || fail "$(entries) uninstall entries with both panels installed"
+    installed_whole "$default_folder" "$version"
+    use_architecture 64
+    installed_whole "$default_folder" "$version"
+    before_files=$(tree_state "$(unix_path "$default_folder")") before_entry=$(entry) before_menu=$(tree_state "$menu")
+    use_architecture 32
+    uninstall_silently
+    [[ ! -e $menu && ! -e $(unix_path "$default_folder") ]] || fail "the 32-bit panel's uninstall left its links or folder"
+    use_architecture 64
+    [[ $(tree_state "$(unix_path "$default_folder")") == "$before_files" ]] ||
+        fail "the 32-bit panel's uninstall changed the 64-bit panel's files"
+    [[ $(entry) == "$before_entry" ]] || fail "the 32-bit panel's uninstall changed the 64-bit panel's entry"
+    [[ $(tree_state "$menu") == "$before_menu" ]] || fail "the 32-bit panel's uninstall changed the 64-bit panel's links"
+    [[ $(entries) -eq 1 ]] || fail "$(entries) uninstall entries after the 32-bit panel's uninstall"
+    # Without a library, the panel's report names the simulated panel's link as the Start menu has it.
+    start_program "$(link_target "$menu/$name.lnk")"
+    click_control Com1
+    click_control Brush
+    click_control Init
+    copy_panel_message
+    [[ $message == *"start \"Kestravo Example (64-bit, simulated controller)\" from"* ]] ||
+        fail "the report without a library does not name the simulated panel's link: $message"
+    answer_message enter
+    wait_for_panel_exit
+    [[ $status -eq 1 ]] || fail "the panel without a library ended with status $status"
+    cp "${recording[64]}" "$(unix_path "$default_folder")/bin/nmclib.dll"
+    panel_sends_init "$(link_target "$menu/$name.lnk")" "$work/calls.txt"
+}
+
+# Every file and folder of the prefix outside the given one, and every value of the registry, each
+# on one line with its key (the Wine server writes the registry into the prefix when it ends; the
+# times of keys are left out).
+prefix_state() {
+    wineserver --kill 2>/dev/null || true
+    wineserver --wait 2>/dev/null || true
+    (cd "$drive_c" && find . -path "./${1#"$drive_c/"}" -prune -o -print | sed 's/^/file /')
+    awk 'FNR == 1 { file = FILENAME; sub(/.*\//, "", file) }
+         /^\[/ { key = $0; sub(/\] [0-9]+$/, "]", key); print file, key; next }
+         /^[^#;]/ { print file, key, $0 }' "$WINEPREFIX"/*.reg
+}
+# What is in the second state and not in the first: the new files, keys and values. Wine's display
+# driver rewrites the keys of its device classes (their driver dates) whenever it starts; nothing
+# else may be new.
+added_state() {
+    LC_ALL=C comm -13 <(LC_ALL=C sort <<<"$1") <(LC_ALL=C sort <<<"$2") |
+        grep -vF 'system.reg [System\\CurrentControlSet\\Control\\Class\\' || true
+}
+
+# The portable zip unpacked into a folder whose path has a space and non-ASCII letters.
+portable() {
+    local folder='C:\users\Public\Geräte Prüfung' top staging dir before added
+    top=$(basename "${zip[$bits]}" .zip)
+    dir=$(unix_path "$folder")
+    mkdir -p "$dir"
+    (cd "$dir" && cmake -E tar xf "${zip[$bits]}")
+    [[ $(cd "$dir" && ls) == "$top" ]] || fail "the zip's top folder is not $top alone: $(cd "$dir" && ls)"
+    # The files that the installer installs, and the README.
+    staging=$(dirname "${installer[$bits]}")/_CPack_Packages/win$bits/NSIS/$top
+    [[ -d $staging ]] || fail "no installer's tree in $staging"
+    diff <(cd "$staging" && find . -type f -exec sha256sum {} + | LC_ALL=C sort -k2) \
+        <(cd "$dir/$top" && find . -type f ! -name README.txt -exec sha256sum {} + | LC_ALL=C sort -k2) >&2 ||
+        fail "the zip's files are not those that the installer installs"
+    grep -q "beside kestravo-example.exe" "$dir/$top/README.txt" &&
+        grep -q "$bits-bit nmclib.dll" "$dir/$top/README.txt" ||
+        fail "the README.txt does not say where nmclib.dll goes and which architecture the panel loads"
+    cp "${recording[$bits]}" "$dir/$top/bin/nmclib.dll"
+    before=$(prefix_state "$dir")
+    simulated_sequence_runs "$folder\\$top\\bin\\kestravo-example-simulated.exe"
+    panel_sends_init "$folder\\$top\\bin\\kestravo-example.exe" "$work/calls.txt"
+    added=$(added_state "$before" "$(prefix_state "$dir")")
+    [[ -z $added ]] || fail "the portable panel wrote outside its folder: $(head -n 20 <<<"$added")"
+}
+
+# CASE | ARCHITECTURES | WHAT IT SHOWS
+cases=(
+    "stale_entry|64 32|an entry whose folder was deleted by hand: a silent install asks nothing, installs, and replaces the entry"
+    "foreign_folder|64 32|/D= to a folder with another program's DLLs and licence: refused, status non-zero, nothing changed"
+    "folder_page|64 32|the same folder on the folder page: refused in a box, the page stays, another folder is taken"
+    "foreign_file_uninstall|64 32|the uninstall leaves the operator's files in the installation folder, with their folders"
+    "reinstall_beside_library|64 32|an uninstall leaves the operator's nmclib.dll in bin\\, and an install into that folder again keeps and uses it"
+    "upgrade_in_place|64 32|an upgrade, with and without /D=, stays in C:\\Panel, with one entry, and uses the operator's nmclib.dll there"
+    "downgrade|64 32|$version over $newer: refused, status non-zero, $newer untouched"
+    "side_by_side|64+32|both panels installed, then the 32-bit one removed: the 64-bit panel, its links and entry whole, its link starts it, its report names its simulated link"
+    "portable|64 32|the zip unpacked into C:\\users\\Public\\Geräte Prüfung: the simulated sequence, NmcInit at the library beside the panel, Exit 0, nothing written outside the folder"
+)
+for row in "${cases[@]}"; do
+    IFS='|' read -r case architectures what <<<"$row"
+    [[ $only == "  " || $only == *" $case "* ]] || continue
+    for architecture in $architectures; do
+        started=$SECONDS
+        fresh_prefix
+        use_architecture "${architecture%%+*}"
+        "$case"
+        echo "deployment ($architecture-bit) $case: $what ($((SECONDS - started)) s)"
+    done
+done
