@@ -12,6 +12,8 @@ using Failure = nmc::dynamic_library::Failure;
 // The simulated panel as the operator finds it: its menu entry, and the command behind it.
 constexpr std::string_view kSimulatedMenuName = KESTRAVO_SIMULATED_MENU_NAME;
 constexpr std::string_view kSimulatedLauncher = KESTRAVO_SIMULATED_LAUNCHER;
+// Where the platform's desktop lists it.
+constexpr std::string_view kSimulatedMenu = KESTRAVO_SIMULATED_MENU;
 
 std::string inQuotes(std::string_view text) {
     return "\"" + std::string(text) + "\"";
@@ -55,8 +57,8 @@ std::string libraryReport(const nmc::BindError& error, bool simulatedPanel) {
     } else {
         text += "\n\n" + nmc::dynamic_library::remedy(error.failure(), fileName);
         text += "\n\nTo try the panel without a controller, start " + inQuotes(kSimulatedMenuName) +
-                " from the applications menu (the program " + std::string(kSimulatedLauncher) +
-                ").";
+                " from " + std::string(kSimulatedMenu) + " (the program " +
+                std::string(kSimulatedLauncher) + ").";
     }
     if (error.libraryMissing()) {
         text += "\n\nDetails: " + inQuotes(error.library()) + " could not be loaded for " +

@@ -140,9 +140,16 @@ TEST(LibraryReport, SaysWhatHappenedThenItsOwnRemedyByTheLibrarysFileNameThenThe
             EXPECT_THAT(remedy, Not(HasSubstr(path.parent_path().string())));
         }
         EXPECT_EQ(remedy.find('\n'), std::string::npos);
+        // As the installer names the Start-menu link on Windows, and the desktop entry elsewhere.
         EXPECT_THAT(parts[2],
-                    HasSubstr("To try the panel without a controller, start \"Kestravo Example "
-                              "(simulated controller)\" from the applications menu"));
+                    HasSubstr(kWindows ? "To try the panel without a controller, start \"Kestravo "
+                                         "Example (" +
+                                             kBits +
+                                             "-bit, simulated controller)\" "
+                                             "from the Start menu"
+                                       : "To try the panel without a controller, start \"Kestravo "
+                                         "Example (simulated controller)\" from the applications "
+                                         "menu"));
         EXPECT_THAT(parts[3], ::testing::StartsWith("Details: \"" + c.library + "\""));
         EXPECT_THAT(parts[3], HasSubstr(error.reason()));
     }
