@@ -146,9 +146,20 @@ icon_pictures() {
 
 exited() { ! kill -0 "$1" 2>/dev/null; }
 
+# The mouse pointer in the screen's far corner, off the panel's window, so that no control is
+# shown hovered: the last click leaves it over whichever control it pressed.
+pointer_aside() {
+    local width height
+    read -r width height < <(xdotool getdisplaygeometry)
+    xdotool mousemove "$((width - 1))" "$((height - 1))"
+}
+
 # A picture of the panel's window as it is on the screen now, into the file given, taken once two
 # pictures in a row agree (the window has been painted).
 panel_picture() {
+    pointer_aside
+    # Wine notices that the pointer has left a control only at its next check, a moment later.
+    sleep 0.5
     import -window "$panel" "$work/picture-a.png"
     for _ in $(seq $((wait_seconds * 10))); do
         sleep 0.1
@@ -160,6 +171,7 @@ panel_picture() {
 }
 # Whether the panel's window now looks exactly as the picture in the file given.
 panel_looks_like() {
+    pointer_aside
     import -window "$panel" "$work/picture-now.png"
     compare -metric AE "$1" "$work/picture-now.png" null: 2>/dev/null
 }
