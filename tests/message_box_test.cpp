@@ -84,6 +84,13 @@ TEST_F(MessageBoxTest, ALongTextFitsTheScreenWithItsOkButtonAndCanBeReadWhole) {
     for (int line = 1; line <= 80; ++line) {
         lines += "Line " + std::to_string(line) + "\n";
     }
+    // Lines that fit the screen's width unwrapped, but that the toolkit would wrap at its own,
+    // narrower default width, each into two or more, making the box taller than the screen.
+    std::string mediumLines;
+    for (int line = 1; line <= 18; ++line) {
+        mediumLines +=
+            "Line " + std::to_string(line) + ": the folder that was searched, and why.\n";
+    }
     struct Case {
         const char* name;
         std::string text;
@@ -92,6 +99,7 @@ TEST_F(MessageBoxTest, ALongTextFitsTheScreenWithItsOkButtonAndCanBeReadWhole) {
         {"the library report", report},
         {"three reports", report + "\n\n" + report + "\n\n" + report},
         {"eighty short lines", lines},
+        {"eighteen lines wider than the default box", mediumLines},
     };
     for (const Case& c : cases) {
         const auto box = show(c.text, true);
@@ -114,13 +122,10 @@ TEST_F(MessageBoxTest, ALongTextFitsTheScreenWithItsOkButtonAndCanBeReadWhole) {
         EXPECT_EQ(QApplication::focusWidget(), ok);
 
         EXPECT_EQ(box->text().toStdString(), c.text);
-        const QLabel* label = nullptr;
-        for (const QLabel* candidate : box->findChildren<QLabel*>()) {
-            if (candidate->text() == box->text()) {
-                label = candidate;
-            }
-        }
+        // The label that the toolkit names as the box's text.
+        const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
         ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->text(), box->text());
         EXPECT_TRUE(label->isVisible());
         EXPECT_GE(label->height(), label->heightForWidth(label->width())) << "the text is cut";
         const auto* scroll = box->findChild<QScrollArea*>();
