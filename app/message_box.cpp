@@ -92,7 +92,7 @@ void fitToScreen(QMessageBox& box) {
                         box.contentsMargins().left() + box.contentsMargins().right();
 
     // The narrowest width, within the screen, at which the wrapped text fits the screen's height.
-    if (grid->totalHeightForWidth(widest) <= highest) {
+    if (narrowest <= widest && grid->totalHeightForWidth(widest) <= highest) {
         int narrow = narrowest;
         int wide = std::max(narrow, widest);
         while (narrow < wide) {
@@ -107,8 +107,10 @@ void fitToScreen(QMessageBox& box) {
         return;
     }
 
-    // Too long even at the screen's width: the text scrolls, in a box as wide and as high as the
-    // screen allows, whose OK button stays in view.
+    // Too long even at the screen's width, or holding a word wider than the screen (a long folder
+    // name): the text scrolls, in a box as wide and as high as the screen allows, whose OK button
+    // stays in view. Such a word would otherwise make the toolkit widen the box past the screen's
+    // edge and break every line of the text anywhere, even inside words; it scrolls sideways.
     int row = 0;
     int column = 0;
     int rowSpan = 0;
@@ -119,7 +121,7 @@ void fitToScreen(QMessageBox& box) {
     scroll->setObjectName(QStringLiteral("messageScroll"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->setWidget(label);
     grid->addWidget(scroll, row, column, rowSpan, columnSpan);
     addWidthFloor(*grid, widest - margins);

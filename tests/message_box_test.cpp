@@ -94,12 +94,16 @@ TEST_F(MessageBoxTest, ALongTextFitsTheScreenWithItsOkButtonAndCanBeReadWhole) {
     struct Case {
         const char* name;
         std::string text;
+        // A word wider than the screen, which only scrolling sideways shows whole.
+        bool wideWord = false;
     };
     const Case cases[] = {
         {"the library report", report},
         {"three reports", report + "\n\n" + report + "\n\n" + report},
         {"eighty short lines", lines},
         {"eighteen lines wider than the default box", mediumLines},
+        {"a folder's name wider than the screen",
+         "Details: it was looked for in /opt/" + std::string(160, 'x') + " only.", true},
     };
     for (const Case& c : cases) {
         const auto box = show(c.text, true);
@@ -130,10 +134,19 @@ TEST_F(MessageBoxTest, ALongTextFitsTheScreenWithItsOkButtonAndCanBeReadWhole) {
         EXPECT_GE(label->height(), label->heightForWidth(label->width())) << "the text is cut";
         const auto* scroll = box->findChild<QScrollArea*>();
         if (scroll != nullptr && scroll->isAncestorOf(label)) {
-            EXPECT_LE(label->width(), scroll->viewport()->width()) << "the text is cut sideways";
+            if (c.wideWord) {
+                EXPECT_GT(label->width(), scroll->viewport()->width());
+                EXPECT_EQ(scroll->horizontalScrollBar()->maximum(),
+                          label->width() - scroll->viewport()->width())
+                    << "the text is cut sideways";
+            } else {
+                EXPECT_LE(label->width(), scroll->viewport()->width())
+                    << "the text is cut sideways";
+            }
             EXPECT_EQ(scroll->verticalScrollBar()->maximum(),
                       label->height() - scroll->viewport()->height());
         } else {
+            EXPECT_FALSE(c.wideWord) << "a word wider than the screen does not scroll";
             EXPECT_TRUE(box->rect().contains(label->geometry())) << "the text is cut";
         }
     }
