@@ -23,17 +23,15 @@ void addWidthFloor(QGridLayout& grid, int width) {
                  grid.rowCount(), 0, 1, grid.columnCount());
 }
 
-// The label that shows the box's text.
+// The label that shows the box's text, by the name that the toolkit gives it. Not by its text:
+// the box's icon label, or a label of a future box's own, may hold the same text or none.
 QLabel* textLabel(const QMessageBox& box) {
-    for (auto* label : box.findChildren<QLabel*>()) {
-        if (label->text() == box.text()) {
-            return label;
-        }
-    }
-    return nullptr;
+    return box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
 }
 
-// The toolkit never makes a message box wider than this on a screen of this width.
+// The toolkit never makes a message box wider than this on a screen of this width. It reports this
+// limit nowhere, so its rule is repeated here: a width floor beyond it would make the toolkit cut
+// the box to this width and break the text's lines anywhere, even inside a word.
 int widestBox(int screenWidth) {
     constexpr int kSmallScreen = 1024;
     constexpr int kLargeScreenMargin = 480;
@@ -74,12 +72,19 @@ void fitToScreen(QMessageBox& box) {
     const int widest = std::min(area.width() - kBorders, widestBox(area.width()));
     const int highest = area.height() - frameHeight;
 
-    // As it is, unwrapped: a short text fits, and its box stays as the toolkit makes it.
+    // A short text fits as it is, unwrapped, and also wrapped at the narrowest width that the
+    // toolkit may give it (its longest word), since the toolkit wraps a text that is wider than
+    // its own default width: such a box stays as the toolkit makes it. Lines that fit the screen
+    // unwrapped may still, wrapped at that default width, make a box taller than the screen.
     const bool wrapped = label->wordWrap();
     label->setWordWrap(false);
     grid->activate();
     const QSize unwrapped = grid->totalMinimumSize();
-    if (unwrapped.width() <= widest && unwrapped.height() <= highest) {
+    label->setWordWrap(true);
+    grid->activate();
+    const int narrowest = grid->totalMinimumSize().width();
+    if (unwrapped.width() <= widest && unwrapped.height() <= highest &&
+        grid->totalHeightForWidth(narrowest) <= highest) {
         label->setWordWrap(wrapped);
         return;
     }
@@ -87,10 +92,8 @@ void fitToScreen(QMessageBox& box) {
                         box.contentsMargins().left() + box.contentsMargins().right();
 
     // The narrowest width, within the screen, at which the wrapped text fits the screen's height.
-    label->setWordWrap(true);
-    grid->activate();
-    if (grid->totalHeightForWidth(widest) <= highest) {
-        int narrow = grid->totalMinimumSize().width();
+    if (narrowest <= widest && grid->totalHeightForWidth(widest) <= highest) {
+        int narrow = narrowest;
         int wide = std::max(narrow, widest);
         while (narrow < wide) {
             const int middle = narrow + (wide - narrow) / 2;
@@ -104,8 +107,10 @@ void fitToScreen(QMessageBox& box) {
         return;
     }
 
-    // Too long even at the screen's width: the text scrolls, in a box as wide and as high as the
-    // screen allows, whose OK button stays in view.
+    // Too long even at the screen's width, or holding a word wider than the screen (a long folder
+    // name): the text scrolls, in a box as wide and as high as the screen allows, whose OK button
+    // stays in view. Such a word would otherwise make the toolkit widen the box past the screen's
+    // edge and break every line of the text anywhere, even inside words; it scrolls sideways.
     int row = 0;
     int column = 0;
     int rowSpan = 0;
@@ -116,7 +121,7 @@ void fitToScreen(QMessageBox& box) {
     scroll->setObjectName(QStringLiteral("messageScroll"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->setWidget(label);
     grid->addWidget(scroll, row, column, rowSpan, columnSpan);
     addWidthFloor(*grid, widest - margins);

@@ -13,7 +13,8 @@ void reserveTitleRoom(QMessageBox& box);
 // small screen makes the box taller than the screen, its OK button below the edge. Such a box is
 // widened, up to the screen's available width, just enough for the whole box, with a title bar
 // and borders, to fit the screen's available height; a text too long even for that scrolls
-// inside a box of the screen's size. A text that fits as it is keeps its box.
+// inside a box of the screen's size. A text that fits, however narrowly the toolkit wraps it, keeps
+// its box.
 void fitToScreen(QMessageBox& box);
 
 } // namespace message_box

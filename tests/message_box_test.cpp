@@ -84,14 +84,26 @@ TEST_F(MessageBoxTest, ALongTextFitsTheScreenWithItsOkButtonAndCanBeReadWhole) {
     for (int line = 1; line <= 80; ++line) {
         lines += "Line " + std::to_string(line) + "\n";
     }
+    // Lines that fit the screen's width unwrapped, but that the toolkit would wrap at its own,
+    // narrower default width, each into two or more, making the box taller than the screen.
+    std::string mediumLines;
+    for (int line = 1; line <= 18; ++line) {
+        mediumLines +=
+            "Line " + std::to_string(line) + ": the folder that was searched, and why.\n";
+    }
     struct Case {
         const char* name;
         std::string text;
+        // A word wider than the screen, which only scrolling sideways shows whole.
+        bool wideWord = false;
     };
     const Case cases[] = {
         {"the library report", report},
         {"three reports", report + "\n\n" + report + "\n\n" + report},
         {"eighty short lines", lines},
+        {"eighteen lines wider than the default box", mediumLines},
+        {"a folder's name wider than the screen",
+         "Details: it was looked for in /opt/" + std::string(160, 'x') + " only.", true},
     };
     for (const Case& c : cases) {
         const auto box = show(c.text, true);
@@ -114,21 +126,27 @@ TEST_F(MessageBoxTest, ALongTextFitsTheScreenWithItsOkButtonAndCanBeReadWhole) {
         EXPECT_EQ(QApplication::focusWidget(), ok);
 
         EXPECT_EQ(box->text().toStdString(), c.text);
-        const QLabel* label = nullptr;
-        for (const QLabel* candidate : box->findChildren<QLabel*>()) {
-            if (candidate->text() == box->text()) {
-                label = candidate;
-            }
-        }
+        // The label that the toolkit names as the box's text.
+        const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
         ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->text(), box->text());
         EXPECT_TRUE(label->isVisible());
         EXPECT_GE(label->height(), label->heightForWidth(label->width())) << "the text is cut";
         const auto* scroll = box->findChild<QScrollArea*>();
         if (scroll != nullptr && scroll->isAncestorOf(label)) {
-            EXPECT_LE(label->width(), scroll->viewport()->width()) << "the text is cut sideways";
+            if (c.wideWord) {
+                EXPECT_GT(label->width(), scroll->viewport()->width());
+                EXPECT_EQ(scroll->horizontalScrollBar()->maximum(),
+                          label->width() - scroll->viewport()->width())
+                    << "the text is cut sideways";
+            } else {
+                EXPECT_LE(label->width(), scroll->viewport()->width())
+                    << "the text is cut sideways";
+            }
             EXPECT_EQ(scroll->verticalScrollBar()->maximum(),
                       label->height() - scroll->viewport()->height());
         } else {
+            EXPECT_FALSE(c.wideWord) << "a word wider than the screen does not scroll";
             EXPECT_TRUE(box->rect().contains(label->geometry())) << "the text is cut";
         }
     }
