@@ -191,10 +191,39 @@ void setProcessSearch(DWORD flags) {
     g_requests.processFlags = flags;
 }
 
-// The first function that a loaded module imports and that the library named for it does not
-// export, as "dep.dll!name"; empty if there is none. Windows refuses such a library while loading
-// it (ERROR_PROC_NOT_FOUND). Wine loads it instead, with a stub in the function's place that ends
-// the process at its first call, so the module is checked here as well.
+// Whether an address lies in the image of a module that is loaded in this process.
+bool inLoadedModule(ULONG_PTR address) {
+    HMODULE owner = nullptr;
+    return GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                                  GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                              reinterpret_cast<LPCWSTR>(address), &owner) != 0;
+}
+
+// The name of the index-th function imported by a descriptor, from its lookup table: "name",
+// "#ordinal", or its place in the list when the module keeps no lookup table.
+std::string importName(const unsigned char* base, const IMAGE_IMPORT_DESCRIPTOR& descriptor,
+                       std::size_t index) {
+    if (descriptor.OriginalFirstThunk == 0) {
+        return "(import " + std::to_string(index + 1) + ")";
+    }
+    const auto& lookup =
+        reinterpret_cast<const IMAGE_THUNK_DATA*>(base + descriptor.OriginalFirstThunk)[index];
+    if (IMAGE_SNAP_BY_ORDINAL(lookup.u1.Ordinal)) {
+        return "#" + std::to_string(IMAGE_ORDINAL(lookup.u1.Ordinal));
+    }
+    const auto* byName =
+        reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + lookup.u1.AddressOfData);
+    return reinterpret_cast<const char*>(byName->Name);
+}
+
+// The first function that a loaded module imports and that the loader bound to no loaded module,
+// as "dep.dll!name"; empty if there is none. Windows refuses a library that imports a function
+// which is not exported (ERROR_PROC_NOT_FOUND). Wine loads it instead, with a stub of its own in
+// the function's place, in memory that belongs to no module, which ends the process at the first
+// call; so the module's import address table is read here. Only the address that the loader
+// bound counts, never a look-up by the library's name, which may find another module of that
+// name (one loaded from another folder, or redirected by a manifest): a module that Windows has
+// bound is never refused here.
 std::string unresolvedImport(HMODULE module) {
     const auto* base = reinterpret_cast<const unsigned char*>(module);
     const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
@@ -207,29 +236,12 @@ std::string unresolvedImport(HMODULE module) {
     for (const auto* descriptor =
              reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress);
          descriptor->Name != 0; ++descriptor) {
-        const char* dll = reinterpret_cast<const char*>(base + descriptor->Name);
-        const HMODULE exporter = GetModuleHandleA(dll);
-        // The names stay in the lookup table; the address table holds what was bound.
-        if (exporter == nullptr || descriptor->OriginalFirstThunk == 0) {
-            continue;
-        }
-        for (const auto* thunk =
-                 reinterpret_cast<const IMAGE_THUNK_DATA*>(base + descriptor->OriginalFirstThunk);
-             thunk->u1.AddressOfData != 0; ++thunk) {
-            std::string name;
-            const char* lookup = nullptr;
-            if (IMAGE_SNAP_BY_ORDINAL(thunk->u1.Ordinal)) {
-                const auto ordinal = static_cast<WORD>(IMAGE_ORDINAL(thunk->u1.Ordinal));
-                name = "#" + std::to_string(ordinal);
-                lookup = MAKEINTRESOURCEA(ordinal);
-            } else {
-                const auto* byName =
-                    reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + thunk->u1.AddressOfData);
-                name = reinterpret_cast<const char*>(byName->Name);
-                lookup = name.c_str();
-            }
-            if (GetProcAddress(exporter, lookup) == nullptr) {
-                return std::string(dll) + "!" + name;
+        const auto* bound =
+            reinterpret_cast<const IMAGE_THUNK_DATA*>(base + descriptor->FirstThunk);
+        for (std::size_t i = 0; bound[i].u1.Function != 0; ++i) {
+            if (!inLoadedModule(bound[i].u1.Function)) {
+                return std::string(reinterpret_cast<const char*>(base + descriptor->Name)) + "!" +
+                       importName(base, *descriptor, i);
             }
         }
     }

@@ -15,6 +15,7 @@
 //                          not-a-library
 //   --constructed-once FILE  the recording library's constructor ran once, in the copy FILE: it
 //                          appends its own file to the file named by NMCLIB_LOAD_RECORD
+//   --preload FILE         open FILE by its place first, as a program holds a library of its own
 // It prints what it saw, for the test log.
 
 #include "controller_library.h"
@@ -101,6 +102,7 @@ struct Options {
     std::optional<bool> helperLoaded;
     std::optional<Failure> failure;
     std::optional<std::string> constructedOnce;
+    std::optional<std::string> preload;
 };
 
 std::optional<Options> parse(int argc, char* argv[]) {
@@ -126,6 +128,8 @@ std::optional<Options> parse(int argc, char* argv[]) {
             options.failure = kFailures.find(value)->second;
         } else if (option == "--constructed-once") {
             options.constructedOnce = value;
+        } else if (option == "--preload") {
+            options.preload = value;
         } else {
             return std::nullopt;
         }
@@ -145,12 +149,19 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr,
                      "usage: loader_probe loads|missing|lacks [--library FILE] [--report TEXT]... "
                      "[--not-in-report TEXT]... [--helper loaded|absent] [--failure KIND] "
-                     "[--constructed-once FILE]\n"
+                     "[--constructed-once FILE] [--preload FILE]\n"
                      "(--helper needs NMCLIB_RECORD)\n");
         return 2;
     }
     if (recordFile() != nullptr) {
         std::filesystem::remove(recordFile());
+    }
+    if (options->preload) {
+        const nmc::dynamic_library::Found preloaded = nmc::dynamic_library::open(*options->preload);
+        if (check(preloaded.address != nullptr, "preloaded " + *options->preload) != 0) {
+            std::printf("%s\n", preloaded.reason.c_str());
+            return 1;
+        }
     }
     nmc::RuntimeLibrary library(options->library.value_or(nmc::RuntimeLibrary::defaultFileName()));
     const bool shouldLoad = options->expect == Expect::Loads;
