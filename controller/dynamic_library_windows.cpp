@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -165,6 +166,7 @@ std::wstring firstInSearch(const std::wstring& name) {
 
 bool sameFolder(std::wstring a, std::wstring b) {
     for (std::wstring* folder : {&a, &b}) {
+        std::replace(folder->begin(), folder->end(), L'/', L'\\');
         while (folder->size() > 3 && (folder->back() == L'\\' || folder->back() == L'/')) {
             folder->pop_back();
         }
@@ -248,11 +250,27 @@ std::string unresolvedImport(HMODULE module) {
     return {};
 }
 
+// Why a file that LoadLibraryExW took cannot serve as the library.
+struct Unusable {
+    // The first import that the loader bound to no module, as "dep.dll!name"; empty if none.
+    std::string unresolved;
+    // The file is a program: Windows maps an .exe without loading what it imports or running it.
+    bool program = false;
+};
+
+bool isProgram(HMODULE module) {
+    const auto* base = reinterpret_cast<const unsigned char*>(module);
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(
+        base + reinterpret_cast<const IMAGE_DOS_HEADER*>(base)->e_lfanew);
+    return (nt->FileHeader.Characteristics & IMAGE_FILE_DLL) == 0;
+}
+
 // Loads the library by its full path, with its folder added to the process's search when that is
 // not one of the process's folders already; the folder is taken out again if the load fails. A
-// library that imports a function which is not there counts as not loaded, with that function in
-// unresolved; it stays in the process, as Wine has run its start-up code.
-HMODULE loadFile(const std::wstring& path, std::string& unresolved) {
+// program counts as not loaded and is unloaded again, as nothing of it has run. A library that
+// imports a function which is not there counts as not loaded, with that function in unusable; it
+// stays in the process, as Wine has run its start-up code.
+HMODULE loadFile(const std::wstring& path, Unusable& unusable) {
     const std::wstring folder = folderOf(path);
     DLL_DIRECTORY_COOKIE added = nullptr;
     if (!sameFolder(folder, programFolder()) && !sameFolder(folder, systemFolder())) {
@@ -264,9 +282,14 @@ HMODULE loadFile(const std::wstring& path, std::string& unresolved) {
     }
     g_requests.loadFlags = kLibraryLoad;
     HMODULE module = LoadLibraryExW(path.c_str(), nullptr, kLibraryLoad);
-    if (module != nullptr) {
-        unresolved = unresolvedImport(module);
-        if (!unresolved.empty()) {
+    if (module != nullptr && isProgram(module)) {
+        unusable.program = true;
+        FreeLibrary(module);
+        module = nullptr;
+        SetLastError(ERROR_BAD_EXE_FORMAT);
+    } else if (module != nullptr) {
+        unusable.unresolved = unresolvedImport(module);
+        if (!unusable.unresolved.empty()) {
             module = nullptr;
             SetLastError(ERROR_PROC_NOT_FOUND);
         }
@@ -283,6 +306,26 @@ HMODULE loadFile(const std::wstring& path, std::string& unresolved) {
 
 constexpr std::uint16_t kOwnMachine =
     sizeof(void*) == 8 ? IMAGE_FILE_MACHINE_AMD64 : IMAGE_FILE_MACHINE_I386;
+// The machine of the other panel, the one that the other installer puts in place.
+constexpr std::uint16_t kOtherPanelMachine =
+    sizeof(void*) == 8 ? IMAGE_FILE_MACHINE_I386 : IMAGE_FILE_MACHINE_AMD64;
+
+// The processor of a machine code in a PE header, as its maker names it.
+std::string machineName(std::uint16_t machine) {
+    switch (machine) {
+    case IMAGE_FILE_MACHINE_ARM64:
+        return "ARM64";
+    case IMAGE_FILE_MACHINE_ARMNT:
+        return "ARM";
+    case IMAGE_FILE_MACHINE_IA64:
+        return "Itanium";
+    default:
+        break;
+    }
+    char code[8];
+    std::snprintf(code, sizeof code, "0x%04x", static_cast<unsigned>(machine));
+    return std::string("machine ") + code;
+}
 
 // The machine that a PE file is built for, from its headers; 0 if the file is not one.
 std::uint16_t machineOf(const std::wstring& path) {
@@ -314,7 +357,8 @@ Failure failureOf(DWORD error, const std::wstring& path) {
         if (machine == 0) {
             return Failure::NotALibrary;
         }
-        return machine != kOwnMachine ? Failure::OtherArchitecture : Failure::Refused;
+        // Only a library of the other panel's architecture has a panel that loads it.
+        return machine == kOtherPanelMachine ? Failure::OtherArchitecture : Failure::Refused;
     }
     default:
         return Failure::Refused;
@@ -352,7 +396,12 @@ Found open(const std::string& fileName) {
     // A library named by its place is opened there and nowhere else. For a bare name the first
     // folder that holds the file decides: a file there that cannot be loaded is reported as it
     // is, since trying the next folder would put another library in its place.
-    const std::wstring path = named ? fullPath(name) : firstInSearch(name);
+    // The path in full with backslashes only, as LoadLibraryExW and AddDllDirectory ask: a folder
+    // on PATH may be written with forward slashes.
+    std::wstring path = named ? name : firstInSearch(name);
+    if (!path.empty()) {
+        path = fullPath(path);
+    }
     std::string searchedIn;
     if (named) {
         searchedIn = toUtf8(path) + " only, the place that the program names";
@@ -361,20 +410,30 @@ Found open(const std::string& fileName) {
         return {nullptr, Failure::NotFound, systemMessage(ERROR_MOD_NOT_FOUND, fileName),
                 std::move(searchedIn)};
     }
-    std::string unresolved;
-    if (HMODULE module = loadFile(path, unresolved); module != nullptr) {
+    Unusable unusable;
+    if (HMODULE module = loadFile(path, unusable); module != nullptr) {
         return {reinterpret_cast<void*>(module)};
+    }
+    if (unusable.program) {
+        return {nullptr, Failure::NotALibrary,
+                toUtf8(path) + " could not be loaded: it is a program, not a library",
+                std::move(searchedIn)};
     }
     const DWORD error = GetLastError();
     const Failure failure = failureOf(error, path);
+    const std::uint16_t machine = machineOf(path);
     std::string reason = toUtf8(path) + " could not be loaded: " + systemMessage(error, fileName);
     if (error == ERROR_MOD_NOT_FOUND) {
         reason += "; a library that it imports is missing";
     } else if (error == ERROR_PROC_NOT_FOUND) {
-        reason += unresolved.empty() ? "; a library that it imports lacks a function that it uses"
-                                     : "; it imports " + unresolved + ", which is not exported";
+        reason += unusable.unresolved.empty()
+                      ? "; a library that it imports lacks a function that it uses"
+                      : "; it imports " + unusable.unresolved + ", which is not exported";
     } else if (failure == Failure::OtherArchitecture) {
         reason += "; it is a " + bits(false) + "-bit library";
+    } else if (machine != 0 && machine != kOwnMachine) {
+        reason += "; it is built for another processor (" + machineName(machine) +
+                  "), for which there is no panel";
     }
     return {nullptr, failure, std::move(reason), std::move(searchedIn)};
 }

@@ -65,6 +65,7 @@ const std::vector<Case>& cases() {
          "The controller library is not installed, so the panel cannot reach the controller and "
          "will now close.",
          {"into a system library folder such as /usr/local/lib", "sudo ldconfig",
+          "after which \"ldconfig -p\" lists libnmclib.so", "add a link libnmclib.so to it",
           "LD_LIBRARY_PATH"},
          {"into the program's folder (" PROGRAM_FOLDER ")", "or into a folder on PATH"}},
         {"not found by its bare name",

@@ -12,7 +12,7 @@
 //   --helper loaded|absent whether the helper library that the recording library loads itself
 //                          at NmcInit (NMCLIB_HELPER) was loaded: it records "helper loaded"
 //   --failure KIND         the kind of failure: not-found, needs-missing, other-architecture,
-//                          not-a-library
+//                          not-a-library, refused
 //   --constructed-once FILE  the recording library's constructor ran once, in the copy FILE: it
 //                          appends its own file to the file named by NMCLIB_LOAD_RECORD
 //   --preload FILE         open FILE by its place first, as a program holds a library of its own
@@ -78,6 +78,7 @@ const std::map<std::string, Failure, std::less<>> kFailures{
     {"needs-missing", Failure::NeedsMissing},
     {"other-architecture", Failure::OtherArchitecture},
     {"not-a-library", Failure::NotALibrary},
+    {"refused", Failure::Refused},
 };
 
 // The lines of a file, none if it is absent.
