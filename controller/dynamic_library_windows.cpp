@@ -81,8 +81,9 @@ bool isAbsoluteFolder(const std::wstring& folder) {
     return drive || share;
 }
 
-std::vector<std::wstring> absolutePathFolders() {
-    std::vector<std::wstring> folders;
+// The entries on PATH that are not empty, in their order, without the quotes around one.
+std::vector<std::wstring> pathEntries() {
+    std::vector<std::wstring> entries;
     const std::wstring path = environmentVariable(L"PATH");
     std::size_t start = 0;
     while (start <= path.size()) {
@@ -91,11 +92,20 @@ std::vector<std::wstring> absolutePathFolders() {
         if (folder.size() >= 2 && folder.front() == L'"' && folder.back() == L'"') {
             folder = folder.substr(1, folder.size() - 2);
         }
-        if (isAbsoluteFolder(folder)) {
-            folders.push_back(folder);
+        if (!folder.empty()) {
+            entries.push_back(folder);
         }
         start = end + 1;
     }
+    return entries;
+}
+
+std::vector<std::wstring> absolutePathFolders() {
+    std::vector<std::wstring> folders = pathEntries();
+    folders.erase(
+        std::remove_if(folders.begin(), folders.end(),
+                       [](const std::wstring& folder) { return !isAbsoluteFolder(folder); }),
+        folders.end());
     return folders;
 }
 
@@ -455,9 +465,12 @@ std::string searchDescription() {
     }();
     const std::wstring given = systemFolder();
     std::string folders;
-    for (const std::wstring& folder : absolutePathFolders()) {
+    for (const std::wstring& folder : pathEntries()) {
         folders += folders.empty() ? "" : "; ";
-        if (!sameFolder(asked, given) && sameFolder(folder, asked)) {
+        if (!isAbsoluteFolder(folder)) {
+            // A relative entry, or a variable that was never expanded (%SystemRoot%\System32).
+            folders += "\"" + toUtf8(folder) + "\" (not a full path, so not searched)";
+        } else if (!sameFolder(asked, given) && sameFolder(folder, asked)) {
             folders += toUtf8(given) + " (named as " + toUtf8(folder) + ")";
         } else {
             folders += toUtf8(folder);
