@@ -492,8 +492,9 @@ std::string remedy(Failure failure, const std::string& fileName) {
     case Failure::NeedsMissing:
         return "Put the DLLs that " + fileName +
                " needs beside it, in its own folder, as the library's maker says: they are looked "
-               "for there, in the program's folder and in the Windows system folder only. The "
-               "details below give the loader's reason.";
+               "for there, in the program's folder and in the Windows system folder only, and a "
+               "DLL of the same name that the panel has loaded already, such as one of its own, "
+               "is used in their place. The details below give the loader's reason.";
     case Failure::OtherArchitecture:
         return "This panel is the " + bits(true) + "-bit one, and a " + bits(false) + "-bit " +
                fileName + " loads only into the " + bits(false) + "-bit panel: install that one " +

@@ -89,7 +89,9 @@ const std::vector<Case>& cases() {
          "The controller library is installed, but a library or function that it needs is "
          "missing, so the panel cannot load it and will now close.",
          {"the details below name the library or function that is missing"},
-         {"beside it, in its own folder"}},
+         {"beside it, in its own folder",
+          "a DLL of the same name that the panel has loaded already, such as one of its own, is "
+          "used in their place"}},
         {"the other architecture",
          OTHER_ARCHITECTURE_LIBRARY,
          Failure::OtherArchitecture,
