@@ -181,7 +181,8 @@ std::string searchDescription() {
             path += "\"" + entry + "\", which the system's loader reads in the working folder";
         } else if (expanded != entry) {
             // $ORIGIN is the program's own folder.
-            path += "\"" + entry + "\", which the system's loader reads as " + expanded;
+            path.append("\"").append(entry).append("\", which the system's loader reads as ");
+            path += expanded;
         } else {
             path += entry;
         }
