@@ -1,14 +1,13 @@
 #include "dynamic_library_windows.h"
 #include "dynamic_library.h"
+#include "pe_image_windows.h"
 
 #include <windows.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -122,18 +121,22 @@ std::wstring folderOf(const std::wstring& path) {
     return path.substr(0, path.find_last_of(L"\\/"));
 }
 
-std::wstring programFolder() {
+// The file of a loaded module, or of the program for nullptr.
+std::wstring moduleFile(HMODULE module) {
     std::wstring path(MAX_PATH, L'\0');
     for (;;) {
         const DWORD length =
-            GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+            GetModuleFileNameW(module, path.data(), static_cast<DWORD>(path.size()));
         if (length < path.size()) {
             path.resize(length);
-            break;
+            return path;
         }
         path.resize(path.size() * 2);
     }
-    return folderOf(path);
+}
+
+std::wstring programFolder() {
+    return folderOf(moduleFile(nullptr));
 }
 
 // The system folder that a search from this process really goes through: a 32-bit program on
@@ -203,63 +206,6 @@ void setProcessSearch(DWORD flags) {
     g_requests.processFlags = flags;
 }
 
-// Whether an address lies in the image of a module that is loaded in this process.
-bool inLoadedModule(ULONG_PTR address) {
-    HMODULE owner = nullptr;
-    return GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
-                                  GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                              reinterpret_cast<LPCWSTR>(address), &owner) != 0;
-}
-
-// The name of the index-th function imported by a descriptor, from its lookup table: "name",
-// "#ordinal", or its place in the list when the module keeps no lookup table.
-std::string importName(const unsigned char* base, const IMAGE_IMPORT_DESCRIPTOR& descriptor,
-                       std::size_t index) {
-    if (descriptor.OriginalFirstThunk == 0) {
-        return "(import " + std::to_string(index + 1) + ")";
-    }
-    const auto& lookup =
-        reinterpret_cast<const IMAGE_THUNK_DATA*>(base + descriptor.OriginalFirstThunk)[index];
-    if (IMAGE_SNAP_BY_ORDINAL(lookup.u1.Ordinal)) {
-        return "#" + std::to_string(IMAGE_ORDINAL(lookup.u1.Ordinal));
-    }
-    const auto* byName =
-        reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + lookup.u1.AddressOfData);
-    return reinterpret_cast<const char*>(byName->Name);
-}
-
-// The first function that a loaded module imports and that the loader bound to no loaded module,
-// as "dep.dll!name"; empty if there is none. Windows refuses a library that imports a function
-// which is not exported (ERROR_PROC_NOT_FOUND). Wine loads it instead, with a stub of its own in
-// the function's place, in memory that belongs to no module, which ends the process at the first
-// call; so the module's import address table is read here. Only the address that the loader
-// bound counts, never a look-up by the library's name, which may find another module of that
-// name (one loaded from another folder, or redirected by a manifest): a module that Windows has
-// bound is never refused here.
-std::string unresolvedImport(HMODULE module) {
-    const auto* base = reinterpret_cast<const unsigned char*>(module);
-    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
-    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
-    const IMAGE_DATA_DIRECTORY& imports =
-        nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-    if (imports.VirtualAddress == 0) {
-        return {};
-    }
-    for (const auto* descriptor =
-             reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress);
-         descriptor->Name != 0; ++descriptor) {
-        const auto* bound =
-            reinterpret_cast<const IMAGE_THUNK_DATA*>(base + descriptor->FirstThunk);
-        for (std::size_t i = 0; bound[i].u1.Function != 0; ++i) {
-            if (!inLoadedModule(bound[i].u1.Function)) {
-                return std::string(reinterpret_cast<const char*>(base + descriptor->Name)) + "!" +
-                       importName(base, *descriptor, i);
-            }
-        }
-    }
-    return {};
-}
-
 // Why a file that LoadLibraryExW took cannot serve as the library.
 struct Unusable {
     // The first import that the loader bound to no module, as "dep.dll!name"; empty if none.
@@ -267,13 +213,6 @@ struct Unusable {
     // The file is a program: Windows maps an .exe without loading what it imports or running it.
     bool program = false;
 };
-
-bool isProgram(HMODULE module) {
-    const auto* base = reinterpret_cast<const unsigned char*>(module);
-    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(
-        base + reinterpret_cast<const IMAGE_DOS_HEADER*>(base)->e_lfanew);
-    return (nt->FileHeader.Characteristics & IMAGE_FILE_DLL) == 0;
-}
 
 // Loads the library by its full path, with its folder added to the process's search when that is
 // not one of the process's folders already; the folder is taken out again if the load fails. A
@@ -291,14 +230,18 @@ HMODULE loadFile(const std::wstring& path, Unusable& unusable) {
         }
     }
     g_requests.loadFlags = kLibraryLoad;
+    const std::set<HMODULE> before = pe::loadedModules();
     HMODULE module = LoadLibraryExW(path.c_str(), nullptr, kLibraryLoad);
-    if (module != nullptr && isProgram(module)) {
+    if (module != nullptr && pe::isProgram(module)) {
         unusable.program = true;
         FreeLibrary(module);
         module = nullptr;
         SetLastError(ERROR_BAD_EXE_FORMAT);
     } else if (module != nullptr) {
-        unusable.unresolved = unresolvedImport(module);
+        // The DLLs that came with the library are checked too; what the program held before
+        // was bound without it.
+        unusable.unresolved = pe::unresolvedImport(
+            module, [&before](HMODULE bound) { return before.count(bound) == 0; });
         if (!unusable.unresolved.empty()) {
             module = nullptr;
             SetLastError(ERROR_PROC_NOT_FOUND);
@@ -320,39 +263,6 @@ constexpr std::uint16_t kOwnMachine =
 constexpr std::uint16_t kOtherPanelMachine =
     sizeof(void*) == 8 ? IMAGE_FILE_MACHINE_I386 : IMAGE_FILE_MACHINE_AMD64;
 
-// The processor of a machine code in a PE header, as its maker names it.
-std::string machineName(std::uint16_t machine) {
-    switch (machine) {
-    case IMAGE_FILE_MACHINE_ARM64:
-        return "ARM64";
-    case IMAGE_FILE_MACHINE_ARMNT:
-        return "ARM";
-    case IMAGE_FILE_MACHINE_IA64:
-        return "Itanium";
-    default:
-        break;
-    }
-    char code[8];
-    std::snprintf(code, sizeof code, "0x%04x", static_cast<unsigned>(machine));
-    return std::string("machine ") + code;
-}
-
-// The machine that a PE file is built for, from its headers; 0 if the file is not one.
-std::uint16_t machineOf(const std::wstring& path) {
-    std::ifstream in(std::filesystem::path(path), std::ios::binary);
-    IMAGE_DOS_HEADER dos{};
-    DWORD signature = 0;
-    IMAGE_FILE_HEADER header{};
-    if (!in.read(reinterpret_cast<char*>(&dos), sizeof dos) || dos.e_magic != IMAGE_DOS_SIGNATURE ||
-        !in.seekg(dos.e_lfanew) ||
-        !in.read(reinterpret_cast<char*>(&signature), sizeof signature) ||
-        signature != IMAGE_NT_SIGNATURE ||
-        !in.read(reinterpret_cast<char*>(&header), sizeof header)) {
-        return 0;
-    }
-    return header.Machine;
-}
-
 // The kind of failure, from the loader's error code for a file that exists.
 Failure failureOf(DWORD error, const std::wstring& path) {
     switch (error) {
@@ -363,7 +273,7 @@ Failure failureOf(DWORD error, const std::wstring& path) {
     case ERROR_BAD_EXE_FORMAT:
     case ERROR_EXE_MACHINE_TYPE_MISMATCH:
     case ERROR_BAD_FORMAT: {
-        const std::uint16_t machine = machineOf(path);
+        const std::uint16_t machine = pe::machineOf(path);
         if (machine == 0) {
             return Failure::NotALibrary;
         }
@@ -431,7 +341,7 @@ Found open(const std::string& fileName) {
     }
     const DWORD error = GetLastError();
     const Failure failure = failureOf(error, path);
-    const std::uint16_t machine = machineOf(path);
+    const std::uint16_t machine = pe::machineOf(path);
     std::string reason = toUtf8(path) + " could not be loaded: " + systemMessage(error, fileName);
     if (error == ERROR_MOD_NOT_FOUND) {
         reason += "; a library that it imports is missing";
@@ -442,7 +352,7 @@ Found open(const std::string& fileName) {
     } else if (failure == Failure::OtherArchitecture) {
         reason += "; it is a " + bits(false) + "-bit library";
     } else if (machine != 0 && machine != kOwnMachine) {
-        reason += "; it is built for another processor (" + machineName(machine) +
+        reason += "; it is built for another processor (" + pe::machineName(machine) +
                   "), for which there is no panel";
     }
     return {nullptr, failure, std::move(reason), std::move(searchedIn)};
