@@ -230,7 +230,9 @@ HMODULE loadFile(const std::wstring& path, Unusable& unusable) {
         }
     }
     g_requests.loadFlags = kLibraryLoad;
-    const std::set<HMODULE> before = pe::loadedModules();
+    // What the program held before it first loaded a controller library, which was bound without
+    // one; taken once, so that a library refused once is refused again at the next attempt.
+    static const std::set<HMODULE> heldByProgram = pe::loadedModules();
     HMODULE module = LoadLibraryExW(path.c_str(), nullptr, kLibraryLoad);
     if (module != nullptr && pe::isProgram(module)) {
         unusable.program = true;
@@ -238,10 +240,9 @@ HMODULE loadFile(const std::wstring& path, Unusable& unusable) {
         module = nullptr;
         SetLastError(ERROR_BAD_EXE_FORMAT);
     } else if (module != nullptr) {
-        // The DLLs that came with the library are checked too; what the program held before
-        // was bound without it.
+        // The DLLs that came with the library are checked too.
         unusable.unresolved = pe::unresolvedImport(
-            module, [&before](HMODULE bound) { return before.count(bound) == 0; });
+            module, [](HMODULE bound) { return heldByProgram.count(bound) == 0; });
         if (!unusable.unresolved.empty()) {
             module = nullptr;
             SetLastError(ERROR_PROC_NOT_FOUND);

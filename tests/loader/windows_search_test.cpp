@@ -66,4 +66,18 @@ TEST(WindowsLibrarySearch, AddsNoFolderOnPathAndOnlyTheChosenLibrarysOwnFolder) 
     EXPECT_EQ(requests.processFlags, kProcessSearch | LOAD_LIBRARY_SEARCH_USER_DIRS);
 }
 
+// A library whose own DLL imports a function that is not exported is refused at every attempt, not
+// only at the first, when that DLL is loaded already.
+TEST(WindowsLibrarySearch, RefusesALibraryWithAnUnboundImportAgainAtTheNextAttempt) {
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        const loader::Found library = loader::open(INDIRECT_LIBRARY);
+        EXPECT_EQ(library.address, nullptr);
+        EXPECT_EQ(library.failure, loader::Failure::NeedsMissing);
+        EXPECT_THAT(library.reason,
+                    ::testing::HasSubstr(
+                        "it imports dep2.dll, which imports dep.dll!nmclib_test_later_function"));
+    }
+}
+
 } // namespace
