@@ -3,7 +3,9 @@
 #include <clocale>
 #include <dlfcn.h>
 
+#include <cctype>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -57,8 +59,11 @@ Failure failureOf(const std::string& fileName, const std::string& reason) {
         holds(reason, "version `")) {
         return Failure::NeedsMissing;
     }
+    // A program is no library either: "cannot dynamically load (position-independent)
+    // executable".
     if (holds(reason, "file too short") || holds(reason, "invalid ELF header") ||
-        holds(reason, "cannot read file data") || holds(reason, "only ET_DYN and ET_EXEC")) {
+        holds(reason, "cannot read file data") || holds(reason, "only ET_DYN and ET_EXEC") ||
+        holds(reason, "cannot dynamically load")) {
         return Failure::NotALibrary;
     }
     return Failure::Refused;
@@ -82,6 +87,45 @@ std::vector<std::string> searchPathEntries() {
         }
         start = end + 1;
     }
+}
+
+// The length of the dynamic string token $NAME or ${NAME} at the start of text, as the loader
+// reads one: not followed by another letter, digit or underscore; 0 if there is none.
+std::size_t tokenLength(const std::string& text, const std::string& name) {
+    if (startsWith(text, "${" + name + "}")) {
+        return name.size() + 3;
+    }
+    if (!startsWith(text, "$" + name)) {
+        return 0;
+    }
+    const std::size_t end = name.size() + 1;
+    const bool longer = end < text.size() &&
+                        (std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '_');
+    return longer ? 0 : end;
+}
+
+// The program's own folder, which the loader puts for $ORIGIN; empty if it cannot be read.
+std::string programFolder() {
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::string() : program.parent_path().string();
+}
+
+// An entry of LD_LIBRARY_PATH with each $ORIGIN in it replaced by the program's folder, as the
+// loader replaces it; the entry as it stands if it holds none or the folder is unknown.
+std::string withOrigin(const std::string& entry) {
+    const std::string folder = programFolder();
+    std::string expanded;
+    for (std::size_t i = 0; i < entry.size(); ++i) {
+        const std::size_t length = entry[i] == '$' ? tokenLength(entry.substr(i), "ORIGIN") : 0;
+        if (length == 0 || folder.empty()) {
+            expanded += entry[i];
+        } else {
+            expanded += folder;
+            i += length - 1;
+        }
+    }
+    return expanded;
 }
 
 } // namespace
@@ -130,10 +174,15 @@ std::string searchDescription() {
     std::string path;
     for (const std::string& entry : searchPathEntries()) {
         path += path.empty() ? "" : "; ";
+        const std::string expanded = withOrigin(entry);
         if (entry.empty()) {
             path += "an empty entry, which the system's loader reads as the working folder";
-        } else if (entry.front() != '/') {
+        } else if (expanded.front() != '/') {
             path += "\"" + entry + "\", which the system's loader reads in the working folder";
+        } else if (expanded != entry) {
+            // $ORIGIN is the program's own folder.
+            path.append("\"").append(entry).append("\", which the system's loader reads as ");
+            path += expanded;
         } else {
             path += entry;
         }
@@ -145,9 +194,15 @@ std::string searchDescription() {
 }
 
 std::string placementAdvice(const std::string& fileName) {
+    // ldconfig lists a library by the name written inside it (its SONAME): one that calls itself
+    // libnmclib.so.1 is not found by the name libnmclib.so without a link of that name to it,
+    // unless it is in one of the loader's default folders.
     return "To use a controller, install its library " + fileName +
-           " into a system library folder such as /usr/local/lib and run \"sudo ldconfig\", or "
-           "start the program with the library's folder on LD_LIBRARY_PATH.";
+           " into a system library folder such as /usr/local/lib and run \"sudo ldconfig\", "
+           "after which \"ldconfig -p\" lists " +
+           fileName + " (a library that names itself otherwise, such as " + fileName +
+           ".1, is listed by that name only: keep it under that name and add a link " + fileName +
+           " to it), or start the program with the library's folder on LD_LIBRARY_PATH.";
 }
 
 std::string remedy(Failure failure, const std::string& fileName) {

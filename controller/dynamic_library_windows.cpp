@@ -1,13 +1,13 @@
 #include "dynamic_library_windows.h"
 #include "dynamic_library.h"
+#include "pe_image_windows.h"
 
 #include <windows.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -80,8 +80,9 @@ bool isAbsoluteFolder(const std::wstring& folder) {
     return drive || share;
 }
 
-std::vector<std::wstring> absolutePathFolders() {
-    std::vector<std::wstring> folders;
+// The entries on PATH that are not empty, in their order, without the quotes around one.
+std::vector<std::wstring> pathEntries() {
+    std::vector<std::wstring> entries;
     const std::wstring path = environmentVariable(L"PATH");
     std::size_t start = 0;
     while (start <= path.size()) {
@@ -90,11 +91,20 @@ std::vector<std::wstring> absolutePathFolders() {
         if (folder.size() >= 2 && folder.front() == L'"' && folder.back() == L'"') {
             folder = folder.substr(1, folder.size() - 2);
         }
-        if (isAbsoluteFolder(folder)) {
-            folders.push_back(folder);
+        if (!folder.empty()) {
+            entries.push_back(folder);
         }
         start = end + 1;
     }
+    return entries;
+}
+
+std::vector<std::wstring> absolutePathFolders() {
+    std::vector<std::wstring> folders = pathEntries();
+    folders.erase(
+        std::remove_if(folders.begin(), folders.end(),
+                       [](const std::wstring& folder) { return !isAbsoluteFolder(folder); }),
+        folders.end());
     return folders;
 }
 
@@ -111,18 +121,22 @@ std::wstring folderOf(const std::wstring& path) {
     return path.substr(0, path.find_last_of(L"\\/"));
 }
 
-std::wstring programFolder() {
+// The file of a loaded module, or of the program for nullptr.
+std::wstring moduleFile(HMODULE module) {
     std::wstring path(MAX_PATH, L'\0');
     for (;;) {
         const DWORD length =
-            GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+            GetModuleFileNameW(module, path.data(), static_cast<DWORD>(path.size()));
         if (length < path.size()) {
             path.resize(length);
-            break;
+            return path;
         }
         path.resize(path.size() * 2);
     }
-    return folderOf(path);
+}
+
+std::wstring programFolder() {
+    return folderOf(moduleFile(nullptr));
 }
 
 // The system folder that a search from this process really goes through: a 32-bit program on
@@ -165,6 +179,7 @@ std::wstring firstInSearch(const std::wstring& name) {
 
 bool sameFolder(std::wstring a, std::wstring b) {
     for (std::wstring* folder : {&a, &b}) {
+        std::replace(folder->begin(), folder->end(), L'/', L'\\');
         while (folder->size() > 3 && (folder->back() == L'\\' || folder->back() == L'/')) {
             folder->pop_back();
         }
@@ -191,56 +206,20 @@ void setProcessSearch(DWORD flags) {
     g_requests.processFlags = flags;
 }
 
-// The first function that a loaded module imports and that the library named for it does not
-// export, as "dep.dll!name"; empty if there is none. Windows refuses such a library while loading
-// it (ERROR_PROC_NOT_FOUND). Wine loads it instead, with a stub in the function's place that ends
-// the process at its first call, so the module is checked here as well.
-std::string unresolvedImport(HMODULE module) {
-    const auto* base = reinterpret_cast<const unsigned char*>(module);
-    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
-    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
-    const IMAGE_DATA_DIRECTORY& imports =
-        nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-    if (imports.VirtualAddress == 0) {
-        return {};
-    }
-    for (const auto* descriptor =
-             reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress);
-         descriptor->Name != 0; ++descriptor) {
-        const char* dll = reinterpret_cast<const char*>(base + descriptor->Name);
-        const HMODULE exporter = GetModuleHandleA(dll);
-        // The names stay in the lookup table; the address table holds what was bound.
-        if (exporter == nullptr || descriptor->OriginalFirstThunk == 0) {
-            continue;
-        }
-        for (const auto* thunk =
-                 reinterpret_cast<const IMAGE_THUNK_DATA*>(base + descriptor->OriginalFirstThunk);
-             thunk->u1.AddressOfData != 0; ++thunk) {
-            std::string name;
-            const char* lookup = nullptr;
-            if (IMAGE_SNAP_BY_ORDINAL(thunk->u1.Ordinal)) {
-                const auto ordinal = static_cast<WORD>(IMAGE_ORDINAL(thunk->u1.Ordinal));
-                name = "#" + std::to_string(ordinal);
-                lookup = MAKEINTRESOURCEA(ordinal);
-            } else {
-                const auto* byName =
-                    reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + thunk->u1.AddressOfData);
-                name = reinterpret_cast<const char*>(byName->Name);
-                lookup = name.c_str();
-            }
-            if (GetProcAddress(exporter, lookup) == nullptr) {
-                return std::string(dll) + "!" + name;
-            }
-        }
-    }
-    return {};
-}
+// Why a file that LoadLibraryExW took cannot serve as the library.
+struct Unusable {
+    // The first import that the loader bound to no module, as "dep.dll!name"; empty if none.
+    std::string unresolved;
+    // The file is a program: Windows maps an .exe without loading what it imports or running it.
+    bool program = false;
+};
 
 // Loads the library by its full path, with its folder added to the process's search when that is
 // not one of the process's folders already; the folder is taken out again if the load fails. A
-// library that imports a function which is not there counts as not loaded, with that function in
-// unresolved; it stays in the process, as Wine has run its start-up code.
-HMODULE loadFile(const std::wstring& path, std::string& unresolved) {
+// program counts as not loaded and is unloaded again, as nothing of it has run. A library that
+// imports a function which is not there counts as not loaded, with that function in unusable; it
+// stays in the process, as Wine has run its start-up code.
+HMODULE loadFile(const std::wstring& path, Unusable& unusable) {
     const std::wstring folder = folderOf(path);
     DLL_DIRECTORY_COOKIE added = nullptr;
     if (!sameFolder(folder, programFolder()) && !sameFolder(folder, systemFolder())) {
@@ -251,10 +230,20 @@ HMODULE loadFile(const std::wstring& path, std::string& unresolved) {
         }
     }
     g_requests.loadFlags = kLibraryLoad;
+    // What the program held before it first loaded a controller library, which was bound without
+    // one; taken once, so that a library refused once is refused again at the next attempt.
+    static const std::set<HMODULE> heldByProgram = pe::loadedModules();
     HMODULE module = LoadLibraryExW(path.c_str(), nullptr, kLibraryLoad);
-    if (module != nullptr) {
-        unresolved = unresolvedImport(module);
-        if (!unresolved.empty()) {
+    if (module != nullptr && pe::isProgram(module)) {
+        unusable.program = true;
+        FreeLibrary(module);
+        module = nullptr;
+        SetLastError(ERROR_BAD_EXE_FORMAT);
+    } else if (module != nullptr) {
+        // The DLLs that came with the library are checked too.
+        unusable.unresolved = pe::unresolvedImport(
+            module, [](HMODULE bound) { return heldByProgram.count(bound) == 0; });
+        if (!unusable.unresolved.empty()) {
             module = nullptr;
             SetLastError(ERROR_PROC_NOT_FOUND);
         }
@@ -271,22 +260,9 @@ HMODULE loadFile(const std::wstring& path, std::string& unresolved) {
 
 constexpr std::uint16_t kOwnMachine =
     sizeof(void*) == 8 ? IMAGE_FILE_MACHINE_AMD64 : IMAGE_FILE_MACHINE_I386;
-
-// The machine that a PE file is built for, from its headers; 0 if the file is not one.
-std::uint16_t machineOf(const std::wstring& path) {
-    std::ifstream in(std::filesystem::path(path), std::ios::binary);
-    IMAGE_DOS_HEADER dos{};
-    DWORD signature = 0;
-    IMAGE_FILE_HEADER header{};
-    if (!in.read(reinterpret_cast<char*>(&dos), sizeof dos) || dos.e_magic != IMAGE_DOS_SIGNATURE ||
-        !in.seekg(dos.e_lfanew) ||
-        !in.read(reinterpret_cast<char*>(&signature), sizeof signature) ||
-        signature != IMAGE_NT_SIGNATURE ||
-        !in.read(reinterpret_cast<char*>(&header), sizeof header)) {
-        return 0;
-    }
-    return header.Machine;
-}
+// The machine of the other panel, the one that the other installer puts in place.
+constexpr std::uint16_t kOtherPanelMachine =
+    sizeof(void*) == 8 ? IMAGE_FILE_MACHINE_I386 : IMAGE_FILE_MACHINE_AMD64;
 
 // The kind of failure, from the loader's error code for a file that exists.
 Failure failureOf(DWORD error, const std::wstring& path) {
@@ -298,11 +274,12 @@ Failure failureOf(DWORD error, const std::wstring& path) {
     case ERROR_BAD_EXE_FORMAT:
     case ERROR_EXE_MACHINE_TYPE_MISMATCH:
     case ERROR_BAD_FORMAT: {
-        const std::uint16_t machine = machineOf(path);
+        const std::uint16_t machine = pe::machineOf(path);
         if (machine == 0) {
             return Failure::NotALibrary;
         }
-        return machine != kOwnMachine ? Failure::OtherArchitecture : Failure::Refused;
+        // Only a library of the other panel's architecture has a panel that loads it.
+        return machine == kOtherPanelMachine ? Failure::OtherArchitecture : Failure::Refused;
     }
     default:
         return Failure::Refused;
@@ -340,7 +317,12 @@ Found open(const std::string& fileName) {
     // A library named by its place is opened there and nowhere else. For a bare name the first
     // folder that holds the file decides: a file there that cannot be loaded is reported as it
     // is, since trying the next folder would put another library in its place.
-    const std::wstring path = named ? fullPath(name) : firstInSearch(name);
+    // The path in full with backslashes only, as LoadLibraryExW and AddDllDirectory ask: a folder
+    // on PATH may be written with forward slashes.
+    std::wstring path = named ? name : firstInSearch(name);
+    if (!path.empty()) {
+        path = fullPath(path);
+    }
     std::string searchedIn;
     if (named) {
         searchedIn = toUtf8(path) + " only, the place that the program names";
@@ -349,20 +331,30 @@ Found open(const std::string& fileName) {
         return {nullptr, Failure::NotFound, systemMessage(ERROR_MOD_NOT_FOUND, fileName),
                 std::move(searchedIn)};
     }
-    std::string unresolved;
-    if (HMODULE module = loadFile(path, unresolved); module != nullptr) {
+    Unusable unusable;
+    if (HMODULE module = loadFile(path, unusable); module != nullptr) {
         return {reinterpret_cast<void*>(module)};
+    }
+    if (unusable.program) {
+        return {nullptr, Failure::NotALibrary,
+                toUtf8(path) + " could not be loaded: it is a program, not a library",
+                std::move(searchedIn)};
     }
     const DWORD error = GetLastError();
     const Failure failure = failureOf(error, path);
+    const std::uint16_t machine = pe::machineOf(path);
     std::string reason = toUtf8(path) + " could not be loaded: " + systemMessage(error, fileName);
     if (error == ERROR_MOD_NOT_FOUND) {
         reason += "; a library that it imports is missing";
     } else if (error == ERROR_PROC_NOT_FOUND) {
-        reason += unresolved.empty() ? "; a library that it imports lacks a function that it uses"
-                                     : "; it imports " + unresolved + ", which is not exported";
+        reason += unusable.unresolved.empty()
+                      ? "; a library that it imports lacks a function that it uses"
+                      : "; it imports " + unusable.unresolved + ", which is not exported";
     } else if (failure == Failure::OtherArchitecture) {
         reason += "; it is a " + bits(false) + "-bit library";
+    } else if (machine != 0 && machine != kOwnMachine) {
+        reason += "; it is built for another processor (" + pe::machineName(machine) +
+                  "), for which there is no panel";
     }
     return {nullptr, failure, std::move(reason), std::move(searchedIn)};
 }
@@ -384,9 +376,12 @@ std::string searchDescription() {
     }();
     const std::wstring given = systemFolder();
     std::string folders;
-    for (const std::wstring& folder : absolutePathFolders()) {
+    for (const std::wstring& folder : pathEntries()) {
         folders += folders.empty() ? "" : "; ";
-        if (!sameFolder(asked, given) && sameFolder(folder, asked)) {
+        if (!isAbsoluteFolder(folder)) {
+            // A relative entry, or a variable that was never expanded (%SystemRoot%\System32).
+            folders += "\"" + toUtf8(folder) + "\" (not a full path, so not searched)";
+        } else if (!sameFolder(asked, given) && sameFolder(folder, asked)) {
             folders += toUtf8(given) + " (named as " + toUtf8(folder) + ")";
         } else {
             folders += toUtf8(folder);
@@ -408,8 +403,9 @@ std::string remedy(Failure failure, const std::string& fileName) {
     case Failure::NeedsMissing:
         return "Put the DLLs that " + fileName +
                " needs beside it, in its own folder, as the library's maker says: they are looked "
-               "for there, in the program's folder and in the Windows system folder only. The "
-               "details below give the loader's reason.";
+               "for there, in the program's folder and in the Windows system folder only, and a "
+               "DLL of the same name that the panel has loaded already, such as one of its own, "
+               "is used in their place. The details below give the loader's reason.";
     case Failure::OtherArchitecture:
         return "This panel is the " + bits(true) + "-bit one, and a " + bits(false) + "-bit " +
                fileName + " loads only into the " + bits(false) + "-bit panel: install that one " +

@@ -65,6 +65,7 @@ const std::vector<Case>& cases() {
          "The controller library is not installed, so the panel cannot reach the controller and "
          "will now close.",
          {"into a system library folder such as /usr/local/lib", "sudo ldconfig",
+          "after which \"ldconfig -p\" lists libnmclib.so", "add a link libnmclib.so to it",
           "LD_LIBRARY_PATH"},
          {"into the program's folder (" PROGRAM_FOLDER ")", "or into a folder on PATH"}},
         {"not found by its bare name",
@@ -88,7 +89,9 @@ const std::vector<Case>& cases() {
          "The controller library is installed, but a library or function that it needs is "
          "missing, so the panel cannot load it and will now close.",
          {"the details below name the library or function that is missing"},
-         {"beside it, in its own folder"}},
+         {"beside it, in its own folder",
+          "a DLL of the same name that the panel has loaded already, such as one of its own, is "
+          "used in their place"}},
         {"the other architecture",
          OTHER_ARCHITECTURE_LIBRARY,
          Failure::OtherArchitecture,

@@ -12,9 +12,10 @@
 //   --helper loaded|absent whether the helper library that the recording library loads itself
 //                          at NmcInit (NMCLIB_HELPER) was loaded: it records "helper loaded"
 //   --failure KIND         the kind of failure: not-found, needs-missing, other-architecture,
-//                          not-a-library
+//                          not-a-library, refused
 //   --constructed-once FILE  the recording library's constructor ran once, in the copy FILE: it
 //                          appends its own file to the file named by NMCLIB_LOAD_RECORD
+//   --preload FILE         open FILE by its place first, as a program holds a library of its own
 // It prints what it saw, for the test log.
 
 #include "controller_library.h"
@@ -77,6 +78,7 @@ const std::map<std::string, Failure, std::less<>> kFailures{
     {"needs-missing", Failure::NeedsMissing},
     {"other-architecture", Failure::OtherArchitecture},
     {"not-a-library", Failure::NotALibrary},
+    {"refused", Failure::Refused},
 };
 
 // The lines of a file, none if it is absent.
@@ -101,6 +103,7 @@ struct Options {
     std::optional<bool> helperLoaded;
     std::optional<Failure> failure;
     std::optional<std::string> constructedOnce;
+    std::optional<std::string> preload;
 };
 
 std::optional<Options> parse(int argc, char* argv[]) {
@@ -126,6 +129,8 @@ std::optional<Options> parse(int argc, char* argv[]) {
             options.failure = kFailures.find(value)->second;
         } else if (option == "--constructed-once") {
             options.constructedOnce = value;
+        } else if (option == "--preload") {
+            options.preload = value;
         } else {
             return std::nullopt;
         }
@@ -145,12 +150,19 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr,
                      "usage: loader_probe loads|missing|lacks [--library FILE] [--report TEXT]... "
                      "[--not-in-report TEXT]... [--helper loaded|absent] [--failure KIND] "
-                     "[--constructed-once FILE]\n"
+                     "[--constructed-once FILE] [--preload FILE]\n"
                      "(--helper needs NMCLIB_RECORD)\n");
         return 2;
     }
     if (recordFile() != nullptr) {
         std::filesystem::remove(recordFile());
+    }
+    if (options->preload) {
+        const nmc::dynamic_library::Found preloaded = nmc::dynamic_library::open(*options->preload);
+        if (check(preloaded.address != nullptr, "preloaded " + *options->preload) != 0) {
+            std::printf("%s\n", preloaded.reason.c_str());
+            return 1;
+        }
     }
     nmc::RuntimeLibrary library(options->library.value_or(nmc::RuntimeLibrary::defaultFileName()));
     const bool shouldLoad = options->expect == Expect::Loads;
