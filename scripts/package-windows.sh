@@ -26,10 +26,10 @@ for arch in "${architectures[@]}"; do
     qt=$(scripts/qt-windows.sh "$arch" | tail -n 1)
     build=build-package-win$bits
     rm -rf "$build/_CPack_Packages" "$build"/kestravo-example-*.exe "$build/SHA256SUMS"
-    # No build folder in the programs: not in their file names, nor in what they keep of them.
-    flags="-ffile-prefix-map=$PWD=."
-    cmake --preset "$preset" -DKESTRAVO_QT_WINDOWS_PREFIX="$qt" \
-        -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" >&2
+    # The preset maps the clone's folder to "." in what the programs keep of file names. No flags
+    # of the compilers but the preset's, whatever an earlier configuration left in the cache.
+    cmake --preset "$preset" -DKESTRAVO_QT_WINDOWS_PREFIX="$qt" -DCMAKE_C_FLAGS= \
+        -DCMAKE_CXX_FLAGS= >&2
     cmake --build --preset "$preset" >&2
     # Under fakeroot, which an archive needs (CPack's ZIP generator records each file's owner),
     # so that the builder's user ids never reach one.
