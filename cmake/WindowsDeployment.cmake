@@ -85,18 +85,22 @@ function(kestravo_install_windows_runtime)
         set(resolver_dirs ${PROJECT_BINARY_DIR}/windows/dll-names)
     endif()
 
+    # The folders go into the script as bracket arguments, whole whatever characters their names
+    # hold (a build folder's spaces among them).
     install(CODE "
         ${tool_settings}
+        set(search_dirs [==[${search_dirs}]==])
+        set(resolver_dirs [==[${resolver_dirs}]==])
         if(CMAKE_HOST_UNIX)
-            file(REMOVE_RECURSE \"${resolver_dirs}\")
-            file(MAKE_DIRECTORY \"${resolver_dirs}\")
-            foreach(dir ${search_dirs})
+            file(REMOVE_RECURSE \"\${resolver_dirs}\")
+            file(MAKE_DIRECTORY \"\${resolver_dirs}\")
+            foreach(dir IN LISTS search_dirs)
                 file(GLOB dlls \"\${dir}/*.dll\")
                 foreach(dll IN LISTS dlls)
                     get_filename_component(name \${dll} NAME)
                     string(TOLOWER \${name} name)
-                    if(NOT EXISTS \"${resolver_dirs}/\${name}\")
-                        file(CREATE_LINK \${dll} \"${resolver_dirs}/\${name}\" SYMBOLIC)
+                    if(NOT EXISTS \"\${resolver_dirs}/\${name}\")
+                        file(CREATE_LINK \${dll} \"\${resolver_dirs}/\${name}\" SYMBOLIC)
                     endif()
                 endforeach()
             endforeach()
@@ -104,7 +108,7 @@ function(kestravo_install_windows_runtime)
         file(GET_RUNTIME_DEPENDENCIES
             EXECUTABLES ${installed_programs}
             MODULES ${installed_plugins}
-            DIRECTORIES ${resolver_dirs}
+            DIRECTORIES \${resolver_dirs}
             RESOLVED_DEPENDENCIES_VAR resolved
             UNRESOLVED_DEPENDENCIES_VAR unresolved
             PRE_EXCLUDE_REGEXES [[^api-ms-]] [[^ext-ms-]]

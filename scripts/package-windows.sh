@@ -30,10 +30,10 @@ for arch in "${architectures[@]}"; do
     build=build-package-win$bits
     rm -rf "$build/_CPack_Packages" "$build"/kestravo-example-*.exe "$build"/kestravo-example-*.zip \
         "$build/SHA256SUMS"
-    # No build folder in the programs: not in their file names, nor in what they keep of them.
-    flags="-ffile-prefix-map=$PWD=."
-    cmake --preset "$preset" -DKESTRAVO_QT_WINDOWS_PREFIX="$qt" \
-        -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" >&2
+    # The preset maps the clone's folder to "." in what the programs keep of file names. No flags
+    # of the compilers but the preset's, whatever an earlier configuration left in the cache.
+    cmake --preset "$preset" -DKESTRAVO_QT_WINDOWS_PREFIX="$qt" -DCMAKE_C_FLAGS= \
+        -DCMAKE_CXX_FLAGS= >&2
     cmake --build --preset "$preset" >&2
     # Under fakeroot, so that the builder's user and group ids reach no archive entry (the zip,
     # the installer).

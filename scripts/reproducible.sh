@@ -11,8 +11,14 @@
 umask 022
 
 if [[ -z ${SOURCE_DATE_EPOCH:-} ]]; then
-    if [[ $(git rev-parse --show-toplevel 2>/dev/null) == "$PWD" ]]; then
-        SOURCE_DATE_EPOCH=$(git log -1 --format=%ct)
+    # A clone (or a worktree, whose .git is a file) has its history here; a copy without it, such
+    # as a release archive unpacked inside some other repository, has none. Where the history is,
+    # it gives the date or the build stops: a git that cannot read it must not date the build
+    # otherwise. It is read whoever owns the clone (git's safe.directory, for this command only):
+    # the build runs this clone's code anyway.
+    if [[ -e .git ]]; then
+        SOURCE_DATE_EPOCH=$(git -c safe.directory='*' log -1 --format=%ct) ||
+            { echo "Cannot read the last commit's date in $PWD" >&2; exit 1; }
     else
         SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l data/changelog -S Timestamp)
     fi

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Checks that the packaging is reproducible: builds the packages a second time, from a fresh clone
-# of the same commit (with the working tree's uncommitted changes) in a temporary folder, later
-# and with another umask, and compares every artefact of the second build byte for byte with the
-# one of the same name among the given ones, which the packaging scripts made in this clone. A
-# difference fails the check, named, and shown by diffoscope (a Windows installer unpacked by
-# 7-Zip first, so that the report names the files inside that differ). SHA256SUMS of the second
-# build verifies the given artefacts too, as the README's check of a download does.
+# of the same commit (with the working tree's uncommitted changes and new files) in a temporary
+# folder, later and with another umask, and compares every artefact of the second build byte for
+# byte with the one of the same name among the given ones, which the packaging scripts made in
+# this clone. A difference fails the check, named, and shown by diffoscope (a Windows installer
+# unpacked by 7-Zip first, so that the report names the files inside that differ). SHA256SUMS of
+# the second build verifies the given artefacts too, as the README's check of a download does.
 #
 #   check_reproducible.sh WINDOWS_ARCHITECTURES ARTEFACT...
 #
@@ -36,6 +36,9 @@ clone=$work/kestravo-example
     git clone --quiet --no-hardlinks "$repo" "$clone"
     git -C "$clone" checkout --quiet --detach "$(git -C "$repo" rev-parse HEAD)"
     git -C "$repo" diff --binary HEAD | git -C "$clone" apply --allow-empty
+    # and the new files that git does not ignore, which a diff leaves out.
+    git -C "$repo" ls-files -z --others --exclude-standard |
+        (cd "$repo" && tar --null --files-from=- -cf -) | tar -C "$clone" -xf -
 )
 
 echo "reproducible: packaging again in $clone (umask $other_umask; Windows: ${architectures[*]})"
@@ -56,19 +59,39 @@ while IFS= read -r line; do
 done <"$work/rebuilt.txt"
 ((${#rebuilt[@]})) || fail "the second packaging printed no artefact"
 
-# diffoscope's report of two differing files: an installer's unpacked contents when 7-Zip can
-# unpack it, with its list of entries and their times, else the files themselves.
+# An installer's entries, one a line: path, size and recorded time.
+entries() {
+    7z l -slt "$1" | sed -n '/^----------$/,$p' | awk -F ' = ' '
+        $1 == "Path" { path = $2 }
+        $1 == "Size" { size = $2 }
+        $1 == "Modified" { print path ", " size " bytes, " ($2 == "" ? "no time" : $2) }'
+}
+
+# diffoscope's report of two files or folders; fails when it finds no difference.
+diffoscope_report() {
+    local status=0
+    timeout 900 diffoscope --no-progress --exclude-directory-metadata=yes --text - "$1" "$2" \
+        >"$work/diffoscope.txt" 2>&1 || status=$?
+    head -n 300 "$work/diffoscope.txt" >&2
+    ((status != 0))
+}
+
+# What differs between two files: for an installer that 7-Zip unpacks, the entries whose path,
+# size or recorded time differ, and diffoscope's report of the unpacked contents; where these are
+# the same, the difference is in the installer's own bytes (its script, its pages), and
+# diffoscope's report of the two files shows it.
 show_difference() {
     local a=$1 b=$2 name
     name=$(basename "$a")
     if [[ $name == *.exe ]] && 7z x -y -o"$work/unpacked/a/$name" "$a" >/dev/null &&
         7z x -y -o"$work/unpacked/b/$name" "$b" >/dev/null; then
-        diff <(7z l -slt "$a" | sed -n '/^----------$/,$p' | grep -E '^(Path|Modified|Size) = ') \
-            <(7z l -slt "$b" | sed -n '/^----------$/,$p' | grep -E '^(Path|Modified|Size) = ') |
-            head -n 40 >&2 || true
-        a=$work/unpacked/a/$name b=$work/unpacked/b/$name
+        echo "reproducible: $name: entries that differ (path, size, recorded time):" >&2
+        diff --label given --label rebuilt -U0 <(entries "$a") <(entries "$b") | head -n 60 >&2 ||
+            true
+        diffoscope_report "$work/unpacked/a/$name" "$work/unpacked/b/$name" && return
+        echo "reproducible: $name: the same unpacked contents; the installers themselves:" >&2
     fi
-    timeout 900 diffoscope --no-progress --exclude-directory-metadata=yes --text - "$a" "$b" 2>&1 | head -n 300 >&2 || true
+    diffoscope_report "$a" "$b" || echo "reproducible: diffoscope shows no difference" >&2
 }
 
 differing=()
@@ -76,9 +99,11 @@ for artefact in "${rebuilt[@]}"; do
     name=$(basename "$artefact")
     original=${first[$name]:-}
     [[ -n $original ]] || fail "the second packaging made $name, which is not among the given artefacts"
+    same=true
     if cmp -s "$original" "$artefact"; then
         echo "reproducible: $name is the same, byte for byte"
     else
+        same=false
         echo "reproducible: $name differs between $original and $artefact:" >&2
         show_difference "$original" "$artefact"
         differing+=("$name")
@@ -88,7 +113,8 @@ for artefact in "${rebuilt[@]}"; do
     if ! grep -qF "  $name" "$sums" 2>/dev/null; then
         echo "reproducible: the second build's SHA256SUMS does not list $name" >&2
         differing+=("$name (not in SHA256SUMS)")
-    elif ! (cd "$(dirname "$original")" && grep -F "  $name" "$sums" | sha256sum --check --quiet) >&2; then
+    elif $same &&
+        ! (cd "$(dirname "$original")" && grep -F "  $name" "$sums" | sha256sum --check --quiet) >&2; then
         differing+=("$name (SHA256SUMS)")
     fi
     unset "first[$name]"
