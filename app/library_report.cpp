@@ -44,6 +44,29 @@ std::string firstSentence(Failure failure) {
            "the panel will now close.";
 }
 
+// What the operator does about it: the same on every platform where only the library's maker can
+// help; in the platform's terms where the platform's loader decides.
+std::string remedyFor(Failure failure, const std::string& fileName) {
+    switch (failure) {
+    case Failure::NotALibrary:
+        return "Replace the file named in the details below with the controller library " +
+               fileName + " from the library's maker.";
+    case Failure::NoEntryPoint:
+        return "Install a version of " + fileName +
+               " that provides the function named in the details below, as the library's maker "
+               "supplies it.";
+    case Failure::Refused:
+        return "Check the file named in the details below, and install " + fileName +
+               " again as the library's maker says.";
+    case Failure::None:
+    case Failure::NotFound:
+    case Failure::NeedsMissing:
+    case Failure::OtherArchitecture:
+        break;
+    }
+    return nmc::dynamic_library::remedy(failure, fileName);
+}
+
 } // namespace
 
 std::string libraryReport(const nmc::BindError& error, bool simulatedPanel) {
@@ -55,7 +78,7 @@ std::string libraryReport(const nmc::BindError& error, bool simulatedPanel) {
         text += "\n\nThe simulated controller " + fileName +
                 " is part of the panel's installation: install the panel again to restore it.";
     } else {
-        text += "\n\n" + nmc::dynamic_library::remedy(error.failure(), fileName);
+        text += "\n\n" + remedyFor(error.failure(), fileName);
         text += "\n\nTo try the panel without a controller, start " + inQuotes(kSimulatedMenuName) +
                 " from " + std::string(kSimulatedMenu) + " (the program " +
                 std::string(kSimulatedLauncher) + ").";

@@ -68,8 +68,9 @@ std::string searchDescription();
 // sentence in the platform's terms, for the report of a library that is not found.
 std::string placementAdvice(const std::string& fileName);
 
-// What an operator does about a library of that file name that failed in that way, in the
-// platform's terms; placementAdvice() for a library that is not found.
+// What an operator does about a library of that file name that failed in a way whose remedy is
+// the platform's own (a library that it needs is missing, it is of the other architecture), in
+// the platform's terms; placementAdvice() for any other failure.
 std::string remedy(Failure failure, const std::string& fileName);
 
 } // namespace nmc::dynamic_library

@@ -217,18 +217,11 @@ std::string remedy(Failure failure, const std::string& fileName) {
                "-bit program, and a library loads only into a program built for the same "
                "processor and width: install the " +
                bits + "-bit version of " + fileName + " for this computer in its place.";
-    case Failure::NotALibrary:
-        return "Replace the file named in the details below with the controller library " +
-               fileName + " from the library's maker.";
-    case Failure::NoEntryPoint:
-        return "Install a version of " + fileName +
-               " that provides the function named in the details below, as the library's maker "
-               "supplies it.";
-    case Failure::Refused:
-        return "Check the file named in the details below, and install " + fileName +
-               " again as the library's maker says.";
     case Failure::None:
     case Failure::NotFound:
+    case Failure::NotALibrary:
+    case Failure::NoEntryPoint:
+    case Failure::Refused:
         break;
     }
     return placementAdvice(fileName);

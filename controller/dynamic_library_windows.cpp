@@ -412,18 +412,11 @@ std::string remedy(Failure failure, const std::string& fileName) {
                "(its installer is kestravo-example-" + KESTRAVO_VERSION + "-win" + bits(false) +
                ".exe) in place of this one, or get the " + bits(true) + "-bit " + fileName +
                " from the library's maker.";
-    case Failure::NotALibrary:
-        return "Replace the file named in the details below with the controller library " +
-               fileName + " from the library's maker.";
-    case Failure::NoEntryPoint:
-        return "Install a version of " + fileName +
-               " that provides the function named in the details below, as the library's maker "
-               "supplies it.";
-    case Failure::Refused:
-        return "Check the file named in the details below, and install " + fileName +
-               " again as the library's maker says.";
     case Failure::None:
     case Failure::NotFound:
+    case Failure::NotALibrary:
+    case Failure::NoEntryPoint:
+    case Failure::Refused:
         break;
     }
     return placementAdvice(fileName);
