@@ -384,6 +384,11 @@ unusable_folder() {
             fail "the refused install with $given left an entry, links or a folder"
     done
     [[ $(cat "$drive_c/Panel.txt") == "the operator's file" ]] || fail "the refused install changed C:\Panel.txt"
+    # A folder with nothing but an empty bin\ of its own, which the uninstall would remove.
+    mkdir -p "$drive_c/Empty/bin"
+    silently "the silent install into C:\Empty" wine "${installer[$bits]}" /S '/D=C:\Empty'
+    [[ $status -ne 0 && -d $drive_c/Empty/bin && $(entries) -eq 0 ]] ||
+        fail "the install into a folder with an empty bin\ of its own was not refused (status $status)"
 }
 
 # A copy of the uninstaller run in place (_?=) in another program's folder, whose files have the
@@ -456,7 +461,7 @@ cases=(
     "upgrade_in_place|64 32|an upgrade, with and without /D=, stays in C:\\Panel, with one entry, and uses the operator's nmclib.dll there"
     "downgrade|64 32|$version over $newer: refused, status non-zero, $newer untouched"
     "uninstaller_gone|64 32|the installation's Uninstall.exe deleted by hand, its entry present: a silent upgrade installs over it in C:\\Panel, one entry, the operator's nmclib.dll kept"
-    "unusable_folder|64 32|/D= quoted, relative, a file, a drive: refused with a non-zero status, nothing installed anywhere"
+    "unusable_folder|64 32|/D= quoted, relative, a file, a drive, a folder with an empty bin\\ of its own: refused with a non-zero status, nothing installed anywhere"
     "uninstaller_copy|64 32|a copy of Uninstall.exe run in another program's folder: refused, that folder and the installation whole"
     "side_by_side|64+32|both panels installed, then the 32-bit one removed: the 64-bit panel, its links and entry whole, its link starts it, its report names its simulated link"
     "portable|64 32|the zip unpacked into C:\\users\\Public\\Geräte Prüfung: the simulated sequence, NmcInit at the library beside the panel, Exit 0, nothing written outside the folder"
