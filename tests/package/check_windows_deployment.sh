@@ -359,6 +359,54 @@ side_by_side() {
     panel_sends_init "$(link_target "$menu/$name.lnk")" "$work/calls.txt"
 }
 
+# The installation's Uninstall.exe deleted by hand, its entry and the panel still there: a silent
+# upgrade installs over it in place and replaces the entry.
+uninstaller_gone() {
+    install_silently "${installer[$bits]}" /S '/D=C:\Panel'
+    cp "${recording[$bits]}" "$drive_c/Panel/bin/nmclib.dll"
+    rm "$drive_c/Panel/Uninstall.exe"
+    install_silently "${newer_installer[$bits]}" /S
+    installed_whole 'C:\Panel' "$newer"
+    [[ $(entries) -eq 1 ]] || fail "$(entries) uninstall entries after the install over the panel without its uninstaller"
+    cmp -s "${recording[$bits]}" "$drive_c/Panel/bin/nmclib.dll" || fail "the install changed the operator's nmclib.dll"
+}
+
+# A /D= that Setup cannot take as given: quoted as most tools quote a path, relative, a file, a
+# drive. Setup used to drop it and install into the default folder.
+unusable_folder() {
+    local given
+    echo "the operator's file" >"$drive_c/Panel.txt"
+    for given in '"/D=C:\Panel"' '/D=Panel' '/D=C:\Panel.txt' '/D=C:\'; do
+        # The command line as a deployment tool writes it, quotes and all.
+        silently "the silent install with $given" wine cmd /c "$(winepath -w "${installer[$bits]}") /S $given"
+        [[ $status -ne 0 ]] || fail "the silent install with $given ended with status 0"
+        [[ $(entries) -eq 0 && ! -e $menu && ! -e $(unix_path "$default_folder") && ! -e $drive_c/Panel ]] ||
+            fail "the refused install with $given left an entry, links or a folder"
+    done
+    [[ $(cat "$drive_c/Panel.txt") == "the operator's file" ]] || fail "the refused install changed C:\Panel.txt"
+    # A folder with nothing but an empty bin\ of its own, which the uninstall would remove.
+    mkdir -p "$drive_c/Empty/bin"
+    silently "the silent install into C:\Empty" wine "${installer[$bits]}" /S '/D=C:\Empty'
+    [[ $status -ne 0 && -d $drive_c/Empty/bin && $(entries) -eq 0 ]] ||
+        fail "the install into a folder with an empty bin\ of its own was not refused (status $status)"
+}
+
+# A copy of the uninstaller run in place (_?=) in another program's folder, whose files have the
+# names of the panel's: it removes nothing there, nor the installation's entry and links.
+uninstaller_copy() {
+    local tools=$drive_c/Tools before before_entry
+    install_silently "${installer[$bits]}" /S
+    mkdir -p "$tools/bin"
+    echo "the tool's Qt" >"$tools/bin/Qt6Core.dll"
+    cp "$(unix_path "$default_folder")/Uninstall.exe" "$tools/"
+    before=$(tree_state "$tools") before_entry=$(entry)
+    silently "the uninstaller's copy in C:\Tools" wine "$tools/Uninstall.exe" /S '_?=C:\Tools'
+    [[ $status -ne 0 ]] || fail "the uninstaller's copy in C:\Tools ended with status 0"
+    [[ $(tree_state "$tools") == "$before" ]] || fail "the uninstaller's copy changed C:\Tools"
+    [[ $(entry) == "$before_entry" ]] || fail "the uninstaller's copy changed the installation's entry"
+    installed_whole "$default_folder" "$version"
+}
+
 # Every file and folder of the prefix outside the given one, and every value of the registry, each
 # on one line with its key (the Wine server writes the registry into the prefix when it ends; the
 # times of keys are left out).
@@ -412,6 +460,9 @@ cases=(
     "reinstall_beside_library|64 32|an uninstall leaves the operator's nmclib.dll in bin\\, and an install into that folder again keeps and uses it"
     "upgrade_in_place|64 32|an upgrade, with and without /D=, stays in C:\\Panel, with one entry, and uses the operator's nmclib.dll there"
     "downgrade|64 32|$version over $newer: refused, status non-zero, $newer untouched"
+    "uninstaller_gone|64 32|the installation's Uninstall.exe deleted by hand, its entry present: a silent upgrade installs over it in C:\\Panel, one entry, the operator's nmclib.dll kept"
+    "unusable_folder|64 32|/D= quoted, relative, a file, a drive, a folder with an empty bin\\ of its own: refused with a non-zero status, nothing installed anywhere"
+    "uninstaller_copy|64 32|a copy of Uninstall.exe run in another program's folder: refused, that folder and the installation whole"
     "side_by_side|64+32|both panels installed, then the 32-bit one removed: the 64-bit panel, its links and entry whole, its link starts it, its report names its simulated link"
     "portable|64 32|the zip unpacked into C:\\users\\Public\\Geräte Prüfung: the simulated sequence, NmcInit at the library beside the panel, Exit 0, nothing written outside the folder"
 )
