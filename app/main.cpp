@@ -33,10 +33,12 @@ std::string controllerLibraryFile() {
 MainForm* g_form = nullptr;
 const nmc::RuntimeLibrary* g_library = nullptr;
 
-// Registered once the library has been loaded and has answered its first call (the binding's
-// first-use hook), so that exit() runs it before the destructors of the library's static objects,
-// which were registered before: the network is shut down while the library is whole. A library
-// that was never loaded has no network open; it is not loaded now only to be told so.
+// Registered again after every call into the library that has returned (the binding's return
+// hook), so that exit() runs it before the destructors of the library's static objects, which
+// were registered before, whether the library built them when it was loaded or in any call so
+// far: the network is shut down while the library is whole. Each registration that runs after
+// the first does nothing, since the window is unloaded once. A library that was never loaded has
+// no network open; it is not loaded now only to be told so.
 void shutDownOnUnexpectedExit() {
     if (g_form != nullptr && g_library->isLoaded()) {
         g_form->endWithoutDisplay();
@@ -88,7 +90,7 @@ int main(int argc, char* argv[]) {
 
     g_form = &form;
     g_library = &library;
-    library.setFirstUseHook([] { std::atexit(shutDownOnUnexpectedExit); });
+    library.setReturnHook([] { std::atexit(shutDownOnUnexpectedExit); });
 
     form.show();
     const int loopStatus = QApplication::exec();

@@ -315,6 +315,9 @@ recorded_then_shut_down=("${startup_calls[@]}" NmcShutdown)
 built_at_load_then_shut_down=("state built" "${startup_calls[@]}" NmcShutdown "state destroyed")
 built_at_first_call_then_shut_down=("${startup_calls[0]}" "state built" "${startup_calls[1]}"
     NmcShutdown "state destroyed")
+# Built by a later call than the library's first: the first ServoSetGain, at Set Gains.
+built_at_later_call_then_shut_down=("${startup_calls[@]}" "ServoSetGain 1 100 1000 0 0 255 0 2000 1 0"
+    "state built" NmcShutdown "state destroyed")
 nothing_recorded=()
 display_cases=(
     "recording|lost display after start-up|1|recorded_then_shut_down"
@@ -323,6 +326,8 @@ display_cases=(
     "state_built_at_load|lost display before any press|1|nothing_recorded"
     "state_built_at_load|Exit after start-up|0|built_at_load_then_shut_down"
     "state_built_at_first_call|Exit after start-up|0|built_at_first_call_then_shut_down"
+    "state_built_at_later_call|lost display after the gains|1|built_at_later_call_then_shut_down"
+    "state_built_at_later_call|Exit after the gains|0|built_at_later_call_then_shut_down"
 )
 for row in "${display_cases[@]}"; do
     IFS='|' read -r library when expected_status expected_name <<<"$row"
@@ -337,6 +342,7 @@ for row in "${display_cases[@]}"; do
     fi
     start_recorded "$library_dir"
     [[ $when == *"before any press" ]] || start_up Com1 Brush
+    [[ $when != *"after the gains" ]] || load_gains
     if [[ $when == Exit* ]]; then
         click_control Exit
         wait_for_exit_without_box
