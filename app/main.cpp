@@ -6,6 +6,7 @@
 #include <QDir>
 
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -82,11 +83,19 @@ int main(int argc, char* argv[]) {
 
     // The end of the desktop session (a logoff or shutdown on Windows) reaches the program as
     // aboutToQuit, which the toolkit emits from inside the system's notice; once that returns, the
-    // system may end the process at any moment. So the window is unloaded right there, without
-    // asking anything. At every other end the window has been unloaded before, and this does
-    // nothing.
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, &form,
-                     [&form] { form.endWithoutDisplay(); });
+    // system may end the process at any moment, with a status of its own. So the window is
+    // unloaded right there, without asking anything, and the program ends there too, with its own
+    // status: 1 if the library failed, at this shutdown or before, and 0 otherwise, whichever of
+    // the two would have been quicker. At every other end the window has been unloaded before,
+    // and this does nothing.
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &form, [&form, &status] {
+        if (form.isUnloaded()) {
+            return;
+        }
+        form.endWithoutDisplay();
+        std::fflush(nullptr);
+        std::_Exit(status);
+    });
 
     g_form = &form;
     g_library = &library;

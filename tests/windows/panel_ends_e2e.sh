@@ -51,8 +51,11 @@ echo "windows e2e: $case shuts the network down once"
 # Windows does, ends the processes that are still running. The network must have been shut down
 # by then: while the notice is handled, once, whether or not the library had been used, and also
 # with a message box open.
-# With "box-open", a message box is open already.
+# With "box-open", a message box is open already; the second argument is the status expected.
+# The program ends on its own while it handles the notice, before wineboot would end it with a
+# status of its choosing, so the status is the program's.
 end_session() {
+    local expected_status=${2:-0}
     wineboot --end-session --kill >"$work/wineboot.log" 2>&1 &
     local wineboot=$!
     pids+=("$wineboot")
@@ -63,7 +66,7 @@ end_session() {
     fi
     wait_for "wineboot to end" exited "$wineboot"
     wait "$wineboot" || fail "$case: wineboot failed: $(cat "$work/wineboot.log")"
-    expect_status 0
+    expect_status "$expected_status"
 }
 
 case="the end of the Windows session before any press"
@@ -112,10 +115,15 @@ done
 
 # Nobody is asked anything while the session ends: a library that cannot be bound then is not
 # reported in a message box, which would hold up the session's end until Windows ends the program.
+# It is reported on standard error, and the program fails: it ends with its own status while it
+# handles the notice, before wineboot would end it with status 0 (which it did nearly every time,
+# while the program's own exit won the race now and then under load).
 case="the end of the Windows session with a library without NmcShutdown"
 cp "$partial_dir/nmclib_without_NmcShutdown.dll" "$programs/nmclib.dll"
 start_windows_panel "$panel_program"
 start_up Com1 Brush
-end_session
+end_session "" 1
 expect_calls "${startup_calls[@]}"
-echo "windows e2e: $case shows nothing"
+grep -q NmcShutdown "$work/panel.log" ||
+    fail "$case: the missing NmcShutdown was not reported on standard error"
+echo "windows e2e: $case shows nothing, reports on standard error and fails"
