@@ -318,9 +318,13 @@ built_at_first_call_then_shut_down=("${startup_calls[0]}" "state built" "${start
 # Built by a later call than the library's first: the first ServoSetGain, at Set Gains.
 built_at_later_call_then_shut_down=("${startup_calls[@]}" "ServoSetGain 1 100 1000 0 0 255 0 2000 1 0"
     "state built" NmcShutdown "state destroyed")
+waited_then_shut_down=("${startup_calls[0]}" "NmcInit waited its full 1500 ms" "${startup_calls[1]}"
+    NmcShutdown)
 nothing_recorded=()
 display_cases=(
     "recording|lost display after start-up|1|recorded_then_shut_down"
+    "recording|lost display during a wait in NmcInit|1|waited_then_shut_down"
+    "recording|lost display with a message box open|1|recorded_then_shut_down"
     "state_built_at_load|lost display after start-up|1|built_at_load_then_shut_down"
     "state_built_at_first_call|lost display after start-up|1|built_at_first_call_then_shut_down"
     "state_built_at_load|lost display before any press|1|nothing_recorded"
@@ -340,9 +344,30 @@ for row in "${display_cases[@]}"; do
         mkdir -p "$library_dir"
         cp "$static_state_dir/nmclib_$library.so" "$library_dir/libnmclib.so"
     fi
-    start_recorded "$library_dir"
-    [[ $when == *"before any press" ]] || start_up Com1 Brush
-    [[ $when != *"after the gains" ]] || load_gains
+    case $when in
+    *"during a wait in NmcInit")
+        start_recorded "$library_dir" NMCLIB_INIT_DELAY_MS=1500
+        click_control Com1
+        click_control Brush
+        click_control Init
+        wait_lines 1
+        sleep 0.3
+        ;;
+    *"with a message box open")
+        # The module-type message, which waits for the operator.
+        start_recorded "$library_dir" NMCLIB_MODULE_TYPE=1
+        click_control Com1
+        click_control Brush
+        click_control Init
+        wait_for "the message box" has_window KestravoExample
+        ;;
+    *"before any press") start_recorded "$library_dir" ;;
+    *)
+        start_recorded "$library_dir"
+        start_up Com1 Brush
+        [[ $when != *"after the gains" ]] || load_gains
+        ;;
+    esac
     if [[ $when == Exit* ]]; then
         click_control Exit
         wait_for_exit_without_box
