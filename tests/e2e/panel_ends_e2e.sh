@@ -81,6 +81,15 @@ for signal in TERM INT HUP; do
     expect_calls "${startup_calls[@]}" "ServoSetGain 1 100 1000 0 0 255 0 2000 1 0" NmcShutdown
     echo "e2e: $case: the panel survives it and ends by Exit"
 
+    # A parent that blocked the signal does not keep it from the panel, which takes it anyway.
+    case="SIG$signal blocked by the parent"
+    start_recorded "$recording_dir" env --block-signal="$signal"
+    start_up Com1 Brush
+    kill -s "$signal" "$app"
+    wait_for_exit_without_box
+    expect_status $((128 + signal_number[$signal]))
+    expect_calls "${startup_calls[@]}" NmcShutdown
+
     case="SIG$signal after start-up"
     start_recorded "$recording_dir"
     start_up Com1 Brush
@@ -97,6 +106,16 @@ for signal in TERM INT HUP; do
     expect_calls NmcShutdown
     echo "e2e: SIG$signal shuts the network down once and ends the program by the signal"
 done
+
+# Any other signal is not taken: it ends the panel by its default action, with no NmcShutdown.
+case="SIGUSR1 after start-up"
+start_recorded "$recording_dir"
+start_up Com1 Brush
+kill -s USR1 "$app"
+wait_for_exit_without_box
+expect_status $((128 + 10))
+expect_calls "${startup_calls[@]}"
+echo "e2e: $case ends the panel at once, without NmcShutdown"
 
 # Two signals 0.1 s apart while a library call runs: both are pending when it returns, when which
 # came first can no longer be told. The program ends as the lower-numbered one (SIGHUP, SIGINT,
