@@ -90,6 +90,34 @@ end_session box-open
 expect_calls "${startup_calls[@]}" NmcShutdown
 echo "windows e2e: the end of the Windows session shuts the network down once before the program ends"
 
+# The session ends while the report of a library that cannot be used is open: the program fails,
+# and the library is shut down if it was loaded, and not loaded again if it could not be.
+#   LIBRARY (a DLL of the partial folder, or none)|EXPECTED, the last naming the expected record.
+shut_down_only=(NmcShutdown)
+nothing=()
+report_cases=("nmclib_without_NmcInit|shut_down_only" "none|nothing")
+for row in "${report_cases[@]}"; do
+    IFS='|' read -r library expected_name <<<"$row"
+    declare -n expected_record=$expected_name
+    case="the end of the Windows session with the report of library $library open"
+    rm -f "$programs/nmclib.dll"
+    [[ $library == none ]] || cp "$partial_dir/$library.dll" "$programs/nmclib.dll"
+    start_windows_panel "$panel_program"
+    click_control Com1
+    click_control Brush
+    click_control Init
+    wait_for "the report" has_window KestravoExample
+    end_session box-open 1
+    if ((${#expected_record[@]} == 0)); then
+        [[ ! -s $record ]] || fail "$case: the library was loaded: $(cat "$record")"
+    else
+        expect_calls "${expected_record[@]}"
+    fi
+    unset -n expected_record
+    echo "windows e2e: $case fails, with NmcShutdown once if the library was loaded"
+done
+cp "$recording_dll" "$programs/nmclib.dll"
+
 # A library written in C++ whose network state is a static object, built when the library is loaded
 # or by its first call, which records when it is built and destroyed: the session's end shuts the
 # network down while that state is whole, once. Windows may end the process after the session's
