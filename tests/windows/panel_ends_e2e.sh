@@ -80,6 +80,19 @@ start_up Com1 Brush
 end_session
 expect_calls "${startup_calls[@]}" NmcShutdown
 
+# The notice waits for a library call in progress, which runs its full time, as does the rest of
+# the button's step; the network is shut down after it.
+case="the end of the Windows session during a wait in NmcInit"
+start_windows_panel NMCLIB_INIT_DELAY_MS=1500 "$panel_program"
+click_control Com1
+click_control Brush
+click_control Init
+wait_lines 1
+sleep 0.3
+end_session
+expect_calls "${startup_calls[0]}" "NmcInit waited its full 1500 ms" "${startup_calls[1]}" \
+    NmcShutdown
+
 case="the end of the Windows session with a message box open"
 start_windows_panel NMCLIB_MODULE_TYPE=1 "$panel_program"
 click_control Com1
