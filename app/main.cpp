@@ -6,6 +6,7 @@
 #include <QDir>
 
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -33,10 +34,12 @@ std::string controllerLibraryFile() {
 MainForm* g_form = nullptr;
 const nmc::RuntimeLibrary* g_library = nullptr;
 
-// Registered once the library has been loaded and has answered its first call (the binding's
-// first-use hook), so that exit() runs it before the destructors of the library's static objects,
-// which were registered before: the network is shut down while the library is whole. A library
-// that was never loaded has no network open; it is not loaded now only to be told so.
+// Registered again after every call into the library that has returned (the binding's return
+// hook), so that exit() runs it before the destructors of the library's static objects, which
+// were registered before, whether the library built them when it was loaded or in any call so
+// far: the network is shut down while the library is whole. Each registration that runs after
+// the first does nothing, since the window is unloaded once. A library that was never loaded has
+// no network open; it is not loaded now only to be told so.
 void shutDownOnUnexpectedExit() {
     if (g_form != nullptr && g_library->isLoaded()) {
         g_form->endWithoutDisplay();
@@ -80,15 +83,23 @@ int main(int argc, char* argv[]) {
 
     // The end of the desktop session (a logoff or shutdown on Windows) reaches the program as
     // aboutToQuit, which the toolkit emits from inside the system's notice; once that returns, the
-    // system may end the process at any moment. So the window is unloaded right there, without
-    // asking anything. At every other end the window has been unloaded before, and this does
-    // nothing.
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, &form,
-                     [&form] { form.endWithoutDisplay(); });
+    // system may end the process at any moment, with a status of its own. So the window is
+    // unloaded right there, without asking anything, and the program ends there too, with its own
+    // status: 1 if the library failed, at this shutdown or before, and 0 otherwise, whichever of
+    // the two would have been quicker. At every other end the window has been unloaded before,
+    // and this does nothing.
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &form, [&form, &status] {
+        if (form.isUnloaded()) {
+            return;
+        }
+        form.endWithoutDisplay();
+        std::fflush(nullptr);
+        std::_Exit(status);
+    });
 
     g_form = &form;
     g_library = &library;
-    library.setFirstUseHook([] { std::atexit(shutDownOnUnexpectedExit); });
+    library.setReturnHook([] { std::atexit(shutDownOnUnexpectedExit); });
 
     form.show();
     const int loopStatus = QApplication::exec();

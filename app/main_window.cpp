@@ -315,11 +315,13 @@ template <typename Work> void MainForm::guarded(Work&& work) noexcept {
 void MainForm::fail(std::string_view text, bool libraryLoaded) noexcept {
     // Marked before the report opens: an unload while it is open (the session's end) must not try
     // to load a library that could not be loaded, nor report that a second time.
+    // The failure is announced before the report opens too, since the program may end while the
+    // report is open (the session's end) and must still end as a failure.
     m_libraryUsable = libraryLoaded;
+    emit controllerFailed();
     report(text);
     // After this report nobody is asked anything more: a later failure goes to standard error.
     m_interactive = false;
-    emit controllerFailed();
     closeWhenIdle();
 }
 

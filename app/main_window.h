@@ -55,8 +55,9 @@ public:
     bool isUnloaded() const noexcept { return m_unloaded; }
 
 signals:
-    // A library call failed and has been reported; the program ends with a failure status, since
-    // nothing further can reach the controller.
+    // A library call failed and is reported, as soon as its report opens or has gone to standard
+    // error; the program ends with a failure status, since nothing further can reach the
+    // controller.
     void controllerFailed();
 
 protected:

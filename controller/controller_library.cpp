@@ -55,8 +55,8 @@ void* RuntimeLibrary::bind(Entry which, const char* name) {
     }
     dynamic_library::Found entryPoint = dynamic_library::lookUp(m_handle, name);
     if (entryPoint.address == nullptr) {
-        if (m_firstUseHook != nullptr) {
-            runFirstUseHook();
+        if (m_returnHook != nullptr) {
+            m_returnHook();
         }
         throw BindError(m_fileName, name, entryPoint.failure, std::move(entryPoint.reason));
     }
@@ -69,12 +69,6 @@ std::int32_t RuntimeLibrary::NmcInit(std::string_view portName, std::int32_t bau
     // The library gets a writable copy of its own; whatever it writes there is dropped.
     std::string port(portName);
     return call<decltype(::NmcInit)>(Entry::NmcInit, "NmcInit", port.data(), baudRate);
-}
-
-void RuntimeLibrary::runFirstUseHook() noexcept {
-    void (*const hook)() = m_firstUseHook;
-    m_firstUseHook = nullptr;
-    hook();
 }
 
 } // namespace nmc

@@ -102,13 +102,13 @@ public:
     std::int32_t ServoGetPos(std::uint8_t address) override;
     void NmcShutdown() override;
 
-    // Runs the hook once, after the first call into the library has returned, or at the first
-    // lookup that fails in a library that was loaded. By then the library has built what it keeps
-    // in static objects, when it was loaded or in that first call, and registered their
-    // destructors with the C runtime. exit() runs its handlers in the reverse order of their
-    // registration, so an exit handler that the hook registers runs before those destructors:
-    // while the library is still whole.
-    void setFirstUseHook(void (*hook)()) noexcept { m_firstUseHook = hook; }
+    // Runs the hook after every call into the library that has returned, and at a lookup that
+    // fails in a library that was loaded. By then the library has built what it keeps in static
+    // objects, when it was loaded or in any call so far, and registered their destructors with the
+    // C runtime. exit() runs its handlers in the reverse order of their registration, so an exit
+    // handler that the hook registers runs before those destructors, while the library is still
+    // whole, even for an object that the library builds only in a later call.
+    void setReturnHook(void (*hook)()) noexcept { m_returnHook = hook; }
 
     const std::string& fileName() const noexcept { return m_fileName; }
     bool isLoaded() const noexcept { return m_handle != nullptr; }
@@ -129,24 +129,17 @@ private:
         Count
     };
 
-    // Calls an entry point, looked up at its first call. Kept inline so that a call once bound
-    // costs one load and one well-predicted branch more than a plain function pointer.
+    // Calls an entry point, looked up at its first call, and then runs the return hook. Kept
+    // inline so that a call once bound costs a few loads and well-predicted branches more than a
+    // plain function pointer.
     template <typename Function, typename... Args>
     decltype(auto) call(Entry which, const char* name, Args... args) {
-        void* const address = m_entries[static_cast<std::size_t>(which)];
+        void* address = m_entries[static_cast<std::size_t>(which)];
         if (address == nullptr) [[unlikely]] {
-            return firstCall<Function>(which, name, args...);
+            address = bind(which, name);
         }
-        return reinterpret_cast<Function*>(address)(args...);
-    }
-    // The first call of an entry point: binds it, calls it, and then runs the first-use hook if it
-    // is still to run. The library's very first call is always one of these, since nothing is
-    // bound before it, so the calls once bound never check for the hook.
-    template <typename Function, typename... Args>
-    decltype(auto) firstCall(Entry which, const char* name, Args... args) {
-        auto* const function = reinterpret_cast<Function*>(bind(which, name));
         const Returned returned(*this);
-        return function(args...);
+        return reinterpret_cast<Function*>(address)(args...);
     }
     // Loads the library if need be, looks the entry point up and keeps it, or throws BindError.
     void* bind(Entry which, const char* name);
@@ -156,8 +149,8 @@ private:
     public:
         explicit Returned(RuntimeLibrary& library) noexcept : m_library(library) {}
         ~Returned() {
-            if (m_library.m_firstUseHook != nullptr) {
-                m_library.runFirstUseHook();
+            if (m_library.m_returnHook != nullptr) {
+                m_library.m_returnHook();
             }
         }
         Returned(const Returned&) = delete;
@@ -168,13 +161,12 @@ private:
     private:
         RuntimeLibrary& m_library;
     };
-    void runFirstUseHook() noexcept;
 
     std::string m_fileName;
     void* m_handle = nullptr;
     std::array<void*, static_cast<std::size_t>(Entry::Count)> m_entries{};
     std::size_t m_lookups = 0;
-    void (*m_firstUseHook)() = nullptr;
+    void (*m_returnHook)() = nullptr;
 };
 
 // The function type of each call comes from the entry point's one declaration, so the binding

@@ -257,33 +257,32 @@ TEST_F(BindingTest, AFailedLookupIsTriedAgainAtTheNextCall) {
     EXPECT_THAT(recorded(), IsEmpty());
 }
 
-// The first-use hook, which the program uses to register its exit handler after the library's
-// static destructors: it runs once, after the state of a C++ library is built, at its load or in
-// its first call, and after the first call has returned; it runs too when a loaded library lacks
-// the entry point first asked for, and never for a library that could not be loaded.
-struct FirstUseCase {
+// The return hook, which the program uses to register its exit handler after the library's
+// static destructors: it runs after every call that has returned, so after the state of a C++
+// library is built, at its load, in its first call or in a later one; it runs too when a loaded
+// library lacks the entry point asked for, and never for a library that could not be loaded.
+struct ReturnCase {
     std::string name;
     std::string library;
     std::vector<std::string> expected;
 };
 
-void PrintTo(const FirstUseCase& c, std::ostream* out) {
+void PrintTo(const ReturnCase& c, std::ostream* out) {
     *out << c.name;
 }
 
 // Writes its line into the record that the test libraries write theirs into.
-void recordFirstUse() {
+void recordReturn() {
     const char* path = std::getenv("NMCLIB_RECORD");
-    std::ofstream(path, std::ios::app) << "first use\n";
+    std::ofstream(path, std::ios::app) << "returned\n";
 }
 
-class FirstUseHookTest : public RecordingFile,
-                         public ::testing::WithParamInterface<FirstUseCase> {};
+class ReturnHookTest : public RecordingFile, public ::testing::WithParamInterface<ReturnCase> {};
 
-TEST_P(FirstUseHookTest, RunsOnceAfterTheStateIsBuiltAndTheFirstCallHasReturned) {
-    const FirstUseCase& c = GetParam();
+TEST_P(ReturnHookTest, RunsAfterEveryCallOnceItHasReturned) {
+    const ReturnCase& c = GetParam();
     RuntimeLibrary library(c.library + kLibrarySuffix);
-    library.setFirstUseHook(recordFirstUse);
+    library.setReturnHook(recordReturn);
     for (int i = 0; i < 2; ++i) {
         try {
             library.NmcInit("COM2:", 19200);
@@ -293,26 +292,35 @@ TEST_P(FirstUseHookTest, RunsOnceAfterTheStateIsBuiltAndTheFirstCallHasReturned)
     }
     try {
         library.NmcGetModType(1);
+        library.ServoSetGain(1, 100, 1000, 0, 0, 255, 0, 2000, 1, 0);
     } catch (const BindError&) {
         // As above.
     }
     EXPECT_EQ(recorded(), c.expected);
 }
 
+const std::string kInit = "NmcInit COM2: 19200";
+const std::string kGains = "ServoSetGain 1 100 1000 0 0 255 0 2000 1 0";
+
 INSTANTIATE_TEST_SUITE_P(
-    Libraries, FirstUseHookTest,
-    ::testing::Values(FirstUseCase{"StateBuiltAtLoad",
-                                   kStaticStatePrefix + "at_load",
-                                   {"state built", "NmcInit COM2: 19200", "first use",
-                                    "NmcInit COM2: 19200", "NmcGetModType 1"}},
-                      FirstUseCase{"StateBuiltByTheFirstCall",
-                                   kStaticStatePrefix + "at_first_call",
-                                   {"NmcInit COM2: 19200", "state built", "first use",
-                                    "NmcInit COM2: 19200", "NmcGetModType 1"}},
-                      FirstUseCase{"FirstEntryPointMissing",
-                                   kPartialLibraryPrefix + "NmcInit",
-                                   {"first use", "NmcGetModType 1"}},
-                      FirstUseCase{"LibraryMissing", "nmclib-that-is-not-installed", {}}),
+    Libraries, ReturnHookTest,
+    ::testing::Values(ReturnCase{"StateBuiltAtLoad",
+                                 kStaticStatePrefix + "at_load",
+                                 {"state built", kInit, "returned", kInit, "returned",
+                                  "NmcGetModType 1", "returned", kGains, "returned"}},
+                      ReturnCase{"StateBuiltByTheFirstCall",
+                                 kStaticStatePrefix + "at_first_call",
+                                 {kInit, "state built", "returned", kInit, "returned",
+                                  "NmcGetModType 1", "returned", kGains, "returned"}},
+                      ReturnCase{"StateBuiltByALaterCall",
+                                 kStaticStatePrefix + "at_later_call",
+                                 {kInit, "returned", kInit, "returned", "NmcGetModType 1",
+                                  "returned", kGains, "state built", "returned"}},
+                      ReturnCase{"FirstEntryPointMissing",
+                                 kPartialLibraryPrefix + "NmcInit",
+                                 {"returned", "returned", "NmcGetModType 1", "returned", kGains,
+                                  "returned"}},
+                      ReturnCase{"LibraryMissing", "nmclib-that-is-not-installed", {}}),
     [](const auto& row) { return row.param.name; });
 
 class UnexpectedModuleTypeTest : public RecordingFile,

@@ -206,7 +206,8 @@ TEST_F(MainFormEndsTest, AfterASignalAFailureToShutDownGoesToStandardErrorNotToA
 // An end from outside while the report of a library that cannot be used is still open: a signal
 // (which closes the box) or the session's end (which unloads the window at once, the box still
 // open, before the process is ended). The library is not loaded again for NmcShutdown, nothing
-// more is reported, and a library that was loaded is shut down once.
+// more is reported, and a library that was loaded is shut down once. The failure has been
+// announced by then, so that an end while the report is open is still a failure.
 TEST_F(MainFormEndsTest, AnEndWhileTheLibraryReportIsOpenLoadsNothingAgain) {
     struct Case {
         const char* name;
@@ -239,7 +240,10 @@ TEST_F(MainFormEndsTest, AnEndWhileTheLibraryReportIsOpenLoadsNothingAgain) {
             library.missing.insert("NmcShutdown");
         }
         boxes.shown.clear();
-        boxes.instead = [this, &c](QMessageBox& box) {
+        const QSignalSpy* spy = nullptr;
+        qsizetype failuresWhileOpen = -1;
+        boxes.instead = [this, &c, &spy, &failuresWhileOpen](QMessageBox& box) {
+            failuresWhileOpen = spy->count();
             if (c.bySignal) {
                 form->endBySignal();
             } else {
@@ -249,8 +253,10 @@ TEST_F(MainFormEndsTest, AnEndWhileTheLibraryReportIsOpenLoadsNothingAgain) {
         };
         open();
         QSignalSpy failures(form.get(), &MainForm::controllerFailed);
+        spy = &failures;
         startUp();
 
+        EXPECT_EQ(failuresWhileOpen, 1) << "the failure was not announced before its report";
         EXPECT_EQ(boxes.shown.size(), 1U);
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the report is still open";
         EXPECT_FALSE(form->isVisible());

@@ -81,6 +81,15 @@ for signal in TERM INT HUP; do
     expect_calls "${startup_calls[@]}" "ServoSetGain 1 100 1000 0 0 255 0 2000 1 0" NmcShutdown
     echo "e2e: $case: the panel survives it and ends by Exit"
 
+    # A parent that blocked the signal does not keep it from the panel, which takes it anyway.
+    case="SIG$signal blocked by the parent"
+    start_recorded "$recording_dir" env --block-signal="$signal"
+    start_up Com1 Brush
+    kill -s "$signal" "$app"
+    wait_for_exit_without_box
+    expect_status $((128 + signal_number[$signal]))
+    expect_calls "${startup_calls[@]}" NmcShutdown
+
     case="SIG$signal after start-up"
     start_recorded "$recording_dir"
     start_up Com1 Brush
@@ -97,6 +106,16 @@ for signal in TERM INT HUP; do
     expect_calls NmcShutdown
     echo "e2e: SIG$signal shuts the network down once and ends the program by the signal"
 done
+
+# Any other signal is not taken: it ends the panel by its default action, with no NmcShutdown.
+case="SIGUSR1 after start-up"
+start_recorded "$recording_dir"
+start_up Com1 Brush
+kill -s USR1 "$app"
+wait_for_exit_without_box
+expect_status $((128 + 10))
+expect_calls "${startup_calls[@]}"
+echo "e2e: $case ends the panel at once, without NmcShutdown"
 
 # Two signals 0.1 s apart while a library call runs: both are pending when it returns, when which
 # came first can no longer be told. The program ends as the lower-numbered one (SIGHUP, SIGINT,
@@ -315,14 +334,23 @@ recorded_then_shut_down=("${startup_calls[@]}" NmcShutdown)
 built_at_load_then_shut_down=("state built" "${startup_calls[@]}" NmcShutdown "state destroyed")
 built_at_first_call_then_shut_down=("${startup_calls[0]}" "state built" "${startup_calls[1]}"
     NmcShutdown "state destroyed")
+# Built by a later call than the library's first: the first ServoSetGain, at Set Gains.
+built_at_later_call_then_shut_down=("${startup_calls[@]}" "ServoSetGain 1 100 1000 0 0 255 0 2000 1 0"
+    "state built" NmcShutdown "state destroyed")
+waited_then_shut_down=("${startup_calls[0]}" "NmcInit waited its full 1500 ms" "${startup_calls[1]}"
+    NmcShutdown)
 nothing_recorded=()
 display_cases=(
     "recording|lost display after start-up|1|recorded_then_shut_down"
+    "recording|lost display during a wait in NmcInit|1|waited_then_shut_down"
+    "recording|lost display with a message box open|1|recorded_then_shut_down"
     "state_built_at_load|lost display after start-up|1|built_at_load_then_shut_down"
     "state_built_at_first_call|lost display after start-up|1|built_at_first_call_then_shut_down"
     "state_built_at_load|lost display before any press|1|nothing_recorded"
     "state_built_at_load|Exit after start-up|0|built_at_load_then_shut_down"
     "state_built_at_first_call|Exit after start-up|0|built_at_first_call_then_shut_down"
+    "state_built_at_later_call|lost display after the gains|1|built_at_later_call_then_shut_down"
+    "state_built_at_later_call|Exit after the gains|0|built_at_later_call_then_shut_down"
 )
 for row in "${display_cases[@]}"; do
     IFS='|' read -r library when expected_status expected_name <<<"$row"
@@ -335,8 +363,30 @@ for row in "${display_cases[@]}"; do
         mkdir -p "$library_dir"
         cp "$static_state_dir/nmclib_$library.so" "$library_dir/libnmclib.so"
     fi
-    start_recorded "$library_dir"
-    [[ $when == *"before any press" ]] || start_up Com1 Brush
+    case $when in
+    *"during a wait in NmcInit")
+        start_recorded "$library_dir" NMCLIB_INIT_DELAY_MS=1500
+        click_control Com1
+        click_control Brush
+        click_control Init
+        wait_lines 1
+        sleep 0.3
+        ;;
+    *"with a message box open")
+        # The module-type message, which waits for the operator.
+        start_recorded "$library_dir" NMCLIB_MODULE_TYPE=1
+        click_control Com1
+        click_control Brush
+        click_control Init
+        wait_for "the message box" has_window KestravoExample
+        ;;
+    *"before any press") start_recorded "$library_dir" ;;
+    *)
+        start_recorded "$library_dir"
+        start_up Com1 Brush
+        [[ $when != *"after the gains" ]] || load_gains
+        ;;
+    esac
     if [[ $when == Exit* ]]; then
         click_control Exit
         wait_for_exit_without_box

@@ -17,6 +17,10 @@ extern "C" {
 
 const char* nmclib_test_init_extras(void);
 
+/* Built with NMCLIB_STATE_AT_LATER_CALL: the C++ static state's library builds its state here, at
+ * the first ServoSetGain, a call later than the library's first. */
+void nmclib_test_build_later_state(void);
+
 #ifdef __cplusplus
 }
 #endif

@@ -64,6 +64,9 @@ void NMCLIB_CALL ServoSetGain(uint8_t address, int16_t gain1, int16_t gain2, int
                               uint8_t gain8, uint8_t gain9) {
     record("ServoSetGain %u %d %d %d %d %u %u %d %u %u", (unsigned)address, gain1, gain2, gain3,
            gain4, (unsigned)gain5, (unsigned)gain6, gain7, (unsigned)gain8, (unsigned)gain9);
+#ifdef NMCLIB_STATE_AT_LATER_CALL
+    nmclib_test_build_later_state();
+#endif
 }
 #endif
 

@@ -3,7 +3,8 @@
 // is built and when it is destroyed, in the same record as the calls, so that a test sees whether
 // NmcShutdown came while the state was whole. It takes the place of init_extras in the library:
 // built with NMCLIB_STATE_AT_FIRST_CALL, the object is a local static that the first NmcInit
-// builds; otherwise it is built when the library is loaded.
+// builds; with NMCLIB_STATE_AT_LATER_CALL, one that the first ServoSetGain builds, a later call;
+// otherwise it is built when the library is loaded.
 #include "init_extras.h"
 
 #include <cstdio>
@@ -34,7 +35,7 @@ public:
     NetworkState& operator=(NetworkState&&) = delete;
 };
 
-#ifndef NMCLIB_STATE_AT_FIRST_CALL
+#if !defined(NMCLIB_STATE_AT_FIRST_CALL) && !defined(NMCLIB_STATE_AT_LATER_CALL)
 const NetworkState g_state;
 #endif
 
@@ -45,4 +46,10 @@ const char* nmclib_test_init_extras(void) {
     static const NetworkState state;
 #endif
     return nullptr;
+}
+
+void nmclib_test_build_later_state(void) {
+#ifdef NMCLIB_STATE_AT_LATER_CALL
+    static const NetworkState state;
+#endif
 }

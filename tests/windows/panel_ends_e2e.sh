@@ -51,8 +51,11 @@ echo "windows e2e: $case shuts the network down once"
 # Windows does, ends the processes that are still running. The network must have been shut down
 # by then: while the notice is handled, once, whether or not the library had been used, and also
 # with a message box open.
-# With "box-open", a message box is open already.
+# With "box-open", a message box is open already; the second argument is the status expected.
+# The program ends on its own while it handles the notice, before wineboot would end it with a
+# status of its choosing, so the status is the program's.
 end_session() {
+    local expected_status=${2:-0}
     wineboot --end-session --kill >"$work/wineboot.log" 2>&1 &
     local wineboot=$!
     pids+=("$wineboot")
@@ -63,7 +66,7 @@ end_session() {
     fi
     wait_for "wineboot to end" exited "$wineboot"
     wait "$wineboot" || fail "$case: wineboot failed: $(cat "$work/wineboot.log")"
-    expect_status 0
+    expect_status "$expected_status"
 }
 
 case="the end of the Windows session before any press"
@@ -77,6 +80,19 @@ start_up Com1 Brush
 end_session
 expect_calls "${startup_calls[@]}" NmcShutdown
 
+# The notice waits for a library call in progress, which runs its full time, as does the rest of
+# the button's step; the network is shut down after it.
+case="the end of the Windows session during a wait in NmcInit"
+start_windows_panel NMCLIB_INIT_DELAY_MS=1500 "$panel_program"
+click_control Com1
+click_control Brush
+click_control Init
+wait_lines 1
+sleep 0.3
+end_session
+expect_calls "${startup_calls[0]}" "NmcInit waited its full 1500 ms" "${startup_calls[1]}" \
+    NmcShutdown
+
 case="the end of the Windows session with a message box open"
 start_windows_panel NMCLIB_MODULE_TYPE=1 "$panel_program"
 click_control Com1
@@ -86,6 +102,34 @@ wait_for "the message box" has_window KestravoExample
 end_session box-open
 expect_calls "${startup_calls[@]}" NmcShutdown
 echo "windows e2e: the end of the Windows session shuts the network down once before the program ends"
+
+# The session ends while the report of a library that cannot be used is open: the program fails,
+# and the library is shut down if it was loaded, and not loaded again if it could not be.
+#   LIBRARY (a DLL of the partial folder, or none)|EXPECTED, the last naming the expected record.
+shut_down_only=(NmcShutdown)
+nothing=()
+report_cases=("nmclib_without_NmcInit|shut_down_only" "none|nothing")
+for row in "${report_cases[@]}"; do
+    IFS='|' read -r library expected_name <<<"$row"
+    declare -n expected_record=$expected_name
+    case="the end of the Windows session with the report of library $library open"
+    rm -f "$programs/nmclib.dll"
+    [[ $library == none ]] || cp "$partial_dir/$library.dll" "$programs/nmclib.dll"
+    start_windows_panel "$panel_program"
+    click_control Com1
+    click_control Brush
+    click_control Init
+    wait_for "the report" has_window KestravoExample
+    end_session box-open 1
+    if ((${#expected_record[@]} == 0)); then
+        [[ ! -s $record ]] || fail "$case: the library was loaded: $(cat "$record")"
+    else
+        expect_calls "${expected_record[@]}"
+    fi
+    unset -n expected_record
+    echo "windows e2e: $case fails, with NmcShutdown once if the library was loaded"
+done
+cp "$recording_dll" "$programs/nmclib.dll"
 
 # A library written in C++ whose network state is a static object, built when the library is loaded
 # or by its first call, which records when it is built and destroyed: the session's end shuts the
@@ -112,10 +156,15 @@ done
 
 # Nobody is asked anything while the session ends: a library that cannot be bound then is not
 # reported in a message box, which would hold up the session's end until Windows ends the program.
+# It is reported on standard error, and the program fails: it ends with its own status while it
+# handles the notice, before wineboot would end it with status 0 (which it did nearly every time,
+# while the program's own exit won the race now and then under load).
 case="the end of the Windows session with a library without NmcShutdown"
 cp "$partial_dir/nmclib_without_NmcShutdown.dll" "$programs/nmclib.dll"
 start_windows_panel "$panel_program"
 start_up Com1 Brush
-end_session
+end_session "" 1
 expect_calls "${startup_calls[@]}"
-echo "windows e2e: $case shows nothing"
+grep -q NmcShutdown "$work/panel.log" ||
+    fail "$case: the missing NmcShutdown was not reported on standard error"
+echo "windows e2e: $case shows nothing, reports on standard error and fails"
