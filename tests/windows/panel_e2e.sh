@@ -151,18 +151,14 @@ echo "windows e2e: $case names the one file and does not advise starting itself,
 # (start_panel checks it) and looks exactly as it does without them.
 declare -A program_of=([panel]="$beside/kestravo-example.exe"
     [simulated]="$beside/kestravo-example-simulated.exe")
-# The pointer is moved out of the way before each start: left where the last click put it (on
-# Exit), it would draw that button hovered in the second picture only.
 for which in panel simulated; do
     case="the $which program started with -title \"Other title\" -reverse"
     panel_arguments=()
-    xdotool mousemove 0 0
     start_windows_panel "${program_of[$which]}"
     panel_picture "$work/without-options.png"
     click_control Exit
     wait_for_panel_exit
     panel_arguments=(-title "Other title" -reverse)
-    xdotool mousemove 0 0
     start_windows_panel "${program_of[$which]}"
     wait_for "$case to look as without them" panel_looks_like "$work/without-options.png"
     click_control Exit
