@@ -85,9 +85,9 @@ int main(int argc, char* argv[]) {
     // aboutToQuit, which the toolkit emits from inside the system's notice; once that returns, the
     // system may end the process at any moment, with a status of its own. So the window is
     // unloaded right there, without asking anything, and the program ends there too, with its own
-    // status: 1 if the library failed, at this shutdown or before, and 0 otherwise, whichever of
-    // the two would have been quicker. At every other end the window has been unloaded before,
-    // and this does nothing.
+    // status (1 if the library failed, at this shutdown or before, 0 otherwise) rather than the
+    // one that the system would give it when it ends the process. At every other end the window
+    // has been unloaded before, and this does nothing.
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &form, [&form, &status] {
         if (form.isUnloaded()) {
             return;
