@@ -63,6 +63,26 @@ visible_window() {
     xdotool search --onlyvisible --name "^$pattern\$" 2>/dev/null | head -n1
 }
 has_window() { [[ -n $(visible_window "$1") ]]; }
+
+# Copies the open message box of a Windows program under Wine with Ctrl+C, as a Windows message box
+# allows; Wine hands the clipboard to X. Sets $message to what was copied: the title, the text and
+# the buttons, each followed by a line of dashes.
+copy_message() {
+    wait_for "a message box" has_window KestravoExample
+    local box
+    box=$(visible_window KestravoExample)
+    printf 'nothing copied' | xclip -selection clipboard
+    for _ in $(seq 10); do
+        timeout 5 xdotool windowactivate --sync "$box" >/dev/null 2>&1 || true
+        xdotool key ctrl+c
+        for _ in $(seq 50); do
+            message=$(xclip -o -selection clipboard 2>/dev/null | tr -d '\r')
+            [[ $message == 'nothing copied' ]] || return 0
+            sleep 0.02
+        done
+    done
+    fail "${case:+$case: }Ctrl+C in the message box copied nothing"
+}
 no_window() { [[ -z $(visible_window "$1") ]]; }
 
 # The client area of a window on the screen: X Y WIDTH HEIGHT.

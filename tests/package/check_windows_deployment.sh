@@ -349,7 +349,7 @@ side_by_side() {
     click_control Com1
     click_control Brush
     click_control Init
-    copy_panel_message
+    copy_message
     [[ $message == *"start \"Kestravo Example (64-bit, simulated controller)\" from"* ]] ||
         fail "the report without a library does not name the simulated panel's link: $message"
     answer_message enter

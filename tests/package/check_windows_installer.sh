@@ -68,8 +68,6 @@ simulated_name="Kestravo Example ($bits-bit, simulated controller)"
 # The panel's registry view: the 32-bit one for the 32-bit panel on 64-bit Windows.
 view=/reg:$bits
 
-windows_path() { local path=${1//\//\\}; printf 'Z:%s' "$path"; }
-
 # Every file and folder outside Windows' own and the temporary folders.
 snapshot() {
     (cd "$drive_c" && find "Program Files" "Program Files (x86)" ProgramData users \
@@ -168,41 +166,15 @@ echo "installer ($bits-bit): two Start-menu links to the installed programs, one
 
 # --- 2. The simulated controller, from its Start-menu link ------------------------------------------
 
-# Starts the program of a Start-menu link, as a click on it does; extra NAME=VALUE settings first.
-# (Wine's "start /wait" with a link returns at once with status 0, so the link's program is started
-# directly, to see its exit status.)
-start_link() {
-    local link=$1
-    shift
-    start_program "$(link_target "$menu/$link.lnk")" "$@"
-}
-
-start_link "$simulated_name"
-click_control Com1
-click_control Brush
-press_and_see Init "SetMotorGainsBtn -1"
-press_and_see Gains "EnableServoBtn -1"
-press_and_see Enable "Move2000Btn -1"
-press_and_see ReadPosition "PositionLbl -1"
-click_control Exit
-wait_for_panel_exit_without_box "the simulated panel showed a message box"
-[[ $status -eq 0 ]] || fail "the simulated panel ended with status $status after Exit"
+# A Start-menu link's program is started directly, as a click on the link does: Wine's
+# "start /wait" with a link returns at once with status 0, which would hide its exit status.
+simulated_sequence_runs "$(link_target "$menu/$simulated_name.lnk")"
 echo "installer ($bits-bit): the simulated controller's link runs the sequence up to Read Position; Exit ends with status 0"
 
 # --- 3. The operator's library beside the panel ------------------------------------------------------
 
 cp "$recording_dll" "$install_dir/bin/nmclib.dll"
-record=$work/calls.txt
-start_link "$name" NMCLIB_RECORD="$(windows_path "$record")"
-click_control Com1
-click_control Brush
-click_control Init
-wait_for "NmcInit at the library beside the panel" test -s "$record"
-click_control Exit
-wait_for_panel_exit_without_box "the panel showed a message box with the library beside it"
-[[ $(head -n 1 "$record" | tr -d '\r') == "NmcInit COM1: 19200" ]] ||
-    fail "the library beside the panel received: $(cat "$record")"
-[[ $status -eq 0 ]] || fail "the panel ended with status $status after Exit"
+panel_sends_init "$(link_target "$menu/$name.lnk")" "$work/calls.txt"
 echo "installer ($bits-bit): the panel's link uses the nmclib.dll beside the program"
 
 # --- 4. An upgrade to the next patch version ---------------------------------------------------------

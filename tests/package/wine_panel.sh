@@ -66,22 +66,3 @@ panel_sends_init() {
         fail "the library of $1 received: $(cat "$record")"
     [[ $status -eq 0 ]] || fail "the panel $1 ended with status $status after Exit"
 }
-
-# The text of the panel's open message box, as Ctrl+C in it copies it (Wine hands the clipboard to
-# X), into $message.
-copy_panel_message() {
-    local box
-    wait_for "a message box" has_window KestravoExample
-    box=$(visible_window KestravoExample)
-    printf 'nothing copied' | xclip -selection clipboard
-    for _ in $(seq 10); do
-        timeout 5 xdotool windowactivate --sync "$box" >/dev/null 2>&1 || true
-        xdotool key ctrl+c
-        for _ in $(seq 50); do
-            message=$(xclip -o -selection clipboard 2>/dev/null | tr -d '\r')
-            [[ $message == 'nothing copied' ]] || return 0
-            sleep 0.02
-        done
-    done
-    fail "Ctrl+C in the panel's message box copied nothing"
-}

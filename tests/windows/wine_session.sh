@@ -47,28 +47,6 @@ expect_status() {
     [[ $status -eq $1 ]] || fail "$case: the panel ended with status $status, not $1"
 }
 
-clipboard() { xclip -o -selection clipboard 2>/dev/null | tr -d '\r'; }
-
-# Copies the open message box with Ctrl+C, as a Windows message box allows; Wine hands the
-# clipboard to X. Sets $message to what was copied: the title, the text and the buttons, each
-# followed by a line of dashes.
-copy_message() {
-    wait_for "a message box" has_window KestravoExample
-    local box
-    box=$(visible_window KestravoExample)
-    printf 'nothing copied' | xclip -selection clipboard
-    for _ in $(seq 10); do
-        timeout 5 xdotool windowactivate --sync "$box" >/dev/null 2>&1 || true
-        xdotool key ctrl+c
-        for _ in $(seq 50); do
-            message=$(clipboard)
-            [[ $message == 'nothing copied' ]] || return 0
-            sleep 0.02
-        done
-    done
-    fail "$case: Ctrl+C in the message box copied nothing"
-}
-
 # Checks that the open message box says exactly TEXT under the title "KestravoExample" with one
 # OK button, then closes it with Enter.
 expect_message() {
