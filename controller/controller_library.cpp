@@ -26,13 +26,6 @@ BindError::BindError(std::string library, std::string entryPoint, Failure failur
       m_library(std::move(library)), m_entryPoint(std::move(entryPoint)), m_failure(failure),
       m_reason(std::move(reason)), m_searchedIn(std::move(searchedIn)) {}
 
-BindError::BindError(std::string library, std::string entryPoint, std::string reason,
-                     std::string searchedIn)
-    : std::runtime_error(describe(library, entryPoint, reason, searchedIn)),
-      m_library(std::move(library)), m_entryPoint(std::move(entryPoint)),
-      m_failure(searchedIn.empty() ? Failure::NoEntryPoint : Failure::NotFound),
-      m_reason(std::move(reason)), m_searchedIn(std::move(searchedIn)) {}
-
 RuntimeLibrary::RuntimeLibrary(std::string fileName) : m_fileName(std::move(fileName)) {}
 
 std::string RuntimeLibrary::defaultFileName() {

@@ -44,9 +44,6 @@ public:
     // failure says why; searchedIn says where a library that could not be loaded was looked for.
     BindError(std::string library, std::string entryPoint, Failure failure, std::string reason,
               std::string searchedIn = {});
-    // A library that is not found when searchedIn is given, else one that lacks the entry point.
-    BindError(std::string library, std::string entryPoint, std::string reason,
-              std::string searchedIn = {});
 
     const std::string& library() const noexcept { return m_library; }
     const std::string& entryPoint() const noexcept { return m_entryPoint; }

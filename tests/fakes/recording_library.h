@@ -68,8 +68,10 @@ private:
     template <typename... Args> void add(const char* name, const Args&... args) {
         if (missing.count(name) != 0) {
             refused.emplace_back(name);
-            throw nmc::BindError("libnmclib.so", name, "not there",
-                                 libraryMissing ? "the test's imagination" : "");
+            using Failure = nmc::BindError::Failure;
+            throw nmc::BindError("libnmclib.so", name,
+                                 libraryMissing ? Failure::NotFound : Failure::NoEntryPoint,
+                                 "not there", libraryMissing ? "the test's imagination" : "");
         }
         std::string line = name;
         ((line += ' ', line += field(args)), ...);
