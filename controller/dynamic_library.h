@@ -21,14 +21,22 @@ enum class Failure {
     NotALibrary,
     // The file was found, but the loader refused it for another reason (see its own words).
     Refused,
+    // The file was found, but this user may not read it.
+    Unreadable,
+    // The file found is a symbolic link that leads nowhere or round in a loop.
+    BrokenLink,
+    // The file was found, but it holds less than its header says: a copy that was cut off.
+    Damaged,
     // The library was loaded, but it does not export the entry point.
     NoEntryPoint,
 };
 
 // What an attempt to open a library or find an entry point gave: the address, or nullptr with the
-// kind of failure and the loader's own reason. For a library that could not be opened, searchedIn
-// says where it was looked for when that was not the search that searchDescription() describes: a
-// library given by its path is looked for there only. Empty otherwise.
+// kind of failure and the loader's own reason, which names the file at fault once one was found.
+// For a library that could not be opened, searchedIn says where it was looked for when that was
+// not the whole search that searchDescription() describes: a library given by its path is looked
+// for there only, and a search that stopped at a file that could not be used went no further.
+// Empty otherwise.
 struct Found {
     Found(void* address_, Failure failure_ = Failure::None, std::string reason_ = {},
           std::string searchedIn_ = {})
@@ -40,6 +48,23 @@ struct Found {
     std::string reason;
     std::string searchedIn;
 };
+
+// A path or a name in a sentence, isolated as left-to-right text (U+2066 ... U+2069): a folder
+// named in Hebrew or Arabic would otherwise be shown with its parts in reverse order.
+inline std::string isolated(std::string_view path) {
+    return "\u2066" + std::string(path) + "\u2069";
+}
+
+// The text without the isolates that isolated() puts in, as it is copied for use elsewhere: a
+// path pasted into a shell must be the path as it is.
+inline std::string withoutIsolates(std::string text) {
+    for (const std::string_view mark : {"\u2066", "\u2069"}) {
+        for (std::size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at)) {
+            text.erase(at, mark.size());
+        }
+    }
+    return text;
+}
 
 // Sets up the process's library search once, before anything else is loaded: on Windows it takes
 // the working folder out of every search that the process makes from now on, its own and those of

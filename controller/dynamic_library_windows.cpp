@@ -325,7 +325,7 @@ Found open(const std::string& fileName) {
     }
     std::string searchedIn;
     if (named) {
-        searchedIn = toUtf8(path) + " only, the place that the program names";
+        searchedIn = isolated(toUtf8(path)) + " only, the place that the program names";
     }
     if (path.empty() || !isFile(path)) {
         return {nullptr, Failure::NotFound, systemMessage(ERROR_MOD_NOT_FOUND, fileName),
@@ -417,6 +417,9 @@ std::string remedy(Failure failure, const std::string& fileName) {
     case Failure::NotALibrary:
     case Failure::NoEntryPoint:
     case Failure::Refused:
+    case Failure::Unreadable:
+    case Failure::BrokenLink:
+    case Failure::Damaged:
         break;
     }
     return placementAdvice(fileName);

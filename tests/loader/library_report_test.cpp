@@ -153,7 +153,9 @@ TEST(LibraryReport, SaysWhatHappenedThenItsOwnRemedyByTheLibrarysFileNameThenThe
                                        : "To try the panel without a controller, start \"Kestravo "
                                          "Example (simulated controller)\" from the applications "
                                          "menu"));
-        EXPECT_THAT(parts[3], ::testing::StartsWith("Details: \"" + c.library + "\""));
+        EXPECT_THAT(parts[3], ::testing::StartsWith("Details: \"" +
+                                                    nmc::dynamic_library::isolated(c.library) +
+                                                    "\""));
         EXPECT_THAT(parts[3], HasSubstr(error.reason()));
     }
 }
@@ -171,7 +173,8 @@ TEST(LibraryReport, OfTheSimulatedPanelNamesTheOneFileAndDoesNotAdviseStartingIt
                             "restore it.");
     EXPECT_THAT(report, Not(HasSubstr("To try the panel")));
     EXPECT_THAT(report, Not(HasSubstr("(simulated controller)")));
-    EXPECT_THAT(parts[2], HasSubstr("It was looked for in " + std::string(NOT_FOUND_LIBRARY) +
+    EXPECT_THAT(parts[2], HasSubstr("It was looked for in " +
+                                    nmc::dynamic_library::isolated(NOT_FOUND_LIBRARY) +
                                     " only, the place that the program names."));
     EXPECT_THAT(report, Not(HasSubstr("LD_LIBRARY_PATH")));
     EXPECT_THAT(report, Not(HasSubstr("PATH")));
