@@ -663,13 +663,13 @@ std::string describe(const Search& search, std::optional<std::size_t> stoppedAt)
                        (search.folders.searchPath.empty() ? std::string("not set") : path) + ")";
     const std::size_t cachePlace = search.folders.searchPath.size();
     if (stoppedAt && *stoppedAt < cachePlace) {
-        return text + ", where the system's loader stopped at the first file of that name that it "
-                      "could not use and searched no further";
+        return text + ", where the search stopped at the first file of that name that could not be "
+                      "used and went no further";
     }
     text += ", then the libraries that ldconfig has listed from the folders of /etc/ld.so.conf";
     if (stoppedAt && *stoppedAt == cachePlace) {
-        return text + ", where the system's loader stopped at the first of them that it could not "
-                      "use and searched no further";
+        return text + ", where the search stopped at the first of them that could not be used and "
+                      "went no further";
     }
     std::string defaults;
     for (const std::string& folder : search.folders.defaults) {
