@@ -49,6 +49,8 @@ nmc::BindError failureOf(const std::string& library) {
 
 struct Case {
     const char* name;
+    // The library as the program names it; empty for a kind of failure that this platform's
+    // loader does not give.
     std::string library;
     Failure failure;
     const char* firstSentence;
@@ -109,6 +111,28 @@ const std::vector<Case>& cases() {
          "load it and will now close.",
          {"Replace the file named in the details below"},
          {"Replace the file named in the details below"}},
+        {"refused by the loader",
+         REFUSED_LIBRARY,
+         Failure::Refused,
+         "The controller library is installed, but the system refused to load it, so the panel "
+         "will now close.",
+         {"Check the file named in the details below", "install libnmclib.so again"},
+         {"Check the file named in the details below", "install nmclib.dll again"}},
+        {"damaged",
+         kWindows ? "" : DAMAGED_LIBRARY,
+         Failure::Damaged,
+         "The controller library that is installed is damaged, so the panel cannot load it and "
+         "will now close.",
+         {"Replace the damaged file named in the details below with a whole copy"},
+         {}},
+        {"a symbolic link that leads round in a loop",
+         kWindows ? "" : LINK_LOOP_LIBRARY,
+         Failure::BrokenLink,
+         "The file installed as the controller library is a symbolic link that cannot be "
+         "followed, so the panel cannot load it and will now close.",
+         {"Replace the symbolic link named in the details below with the controller library "
+          "libnmclib.so itself"},
+         {}},
         {"an entry point is missing",
          NO_NMCINIT_LIBRARY,
          Failure::NoEntryPoint,
@@ -123,6 +147,9 @@ const std::vector<Case>& cases() {
 TEST(LibraryReport, SaysWhatHappenedThenItsOwnRemedyByTheLibrarysFileNameThenTheDetails) {
     for (const Case& c : cases()) {
         SCOPED_TRACE(c.name);
+        if (c.library.empty()) {
+            continue;
+        }
         const nmc::BindError error = failureOf(c.library);
         EXPECT_EQ(error.failure(), c.failure) << error.what();
         const std::filesystem::path path(c.library);
@@ -158,6 +185,29 @@ TEST(LibraryReport, SaysWhatHappenedThenItsOwnRemedyByTheLibrarysFileNameThenThe
                                                     "\""));
         EXPECT_THAT(parts[3], HasSubstr(error.reason()));
     }
+}
+
+// A library that this user may not read, as root's file of mode 0600 is for every other user: the
+// loader tests make one, as the user nobody; here the report of that failure.
+TEST(LibraryReport, OfAFileThatThisUserMayNotReadNamesItAndTheRemedy) {
+    if (kWindows) {
+        GTEST_SKIP() << "Windows has no failure of this kind";
+    }
+    const std::string file = "/usr/local/lib/libnmclib.so";
+    const nmc::BindError error(
+        "libnmclib.so", "NmcInit", Failure::Unreadable,
+        nmc::dynamic_library::isolated(file) +
+            " may not be read by this user: it belongs to root (group root) and has mode 0600",
+        "the folders on LD_LIBRARY_PATH (not set)");
+    const std::vector<std::string> parts = paragraphs(libraryReport(error));
+    ASSERT_EQ(parts.size(), 4U);
+    EXPECT_EQ(parts[0], "The controller library is installed, but this user may not read it, so "
+                        "the panel cannot load it and will now close.");
+    EXPECT_THAT(parts[1], HasSubstr("Let every user of the panel read the file named in the "
+                                    "details below"));
+    EXPECT_THAT(parts[1], HasSubstr("\"sudo chmod a+r\""));
+    EXPECT_THAT(parts[1], Not(HasSubstr("/usr/local/lib")));
+    EXPECT_THAT(parts[3], HasSubstr(nmc::dynamic_library::isolated(file) + " may not be read"));
 }
 
 // The simulated panel opens its simulator by its place and says nothing of a search or of where a
