@@ -49,21 +49,43 @@ struct Found {
     std::string searchedIn;
 };
 
-// A path or a name in a sentence, isolated as left-to-right text (U+2066 ... U+2069): a folder
-// named in Hebrew or Arabic would otherwise be shown with its parts in reverse order.
+// A path or a name in a sentence, isolated as left-to-right text: between U+2066 and U+2069, and
+// with a left-to-right mark (U+200E) after each folder separator. A folder named in Hebrew or
+// Arabic would otherwise be shown with its parts in reverse order: the isolate keeps the path
+// apart from the sentence, and the marks keep a separator between two right-to-left names from
+// joining them into one right-to-left run.
 inline std::string isolated(std::string_view path) {
-    return "\u2066" + std::string(path) + "\u2069";
-}
-
-// The text without the isolates that isolated() puts in, as it is copied for use elsewhere: a
-// path pasted into a shell must be the path as it is.
-inline std::string withoutIsolates(std::string text) {
-    for (const std::string_view mark : {"\u2066", "\u2069"}) {
-        for (std::size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at)) {
-            text.erase(at, mark.size());
+    std::string text = "\u2066";
+    for (const char c : path) {
+        text += c;
+        if (c == '/' || c == '\\') {
+            text += "\u200E";
         }
     }
-    return text;
+    return text + "\u2069";
+}
+
+// The text without the marks that isolated() puts in, as it is copied for use elsewhere: a path
+// pasted into a shell must be the path as it is.
+inline std::string withoutIsolates(std::string_view text) {
+    const std::string_view start = "\u2066";
+    const std::string_view end = "\u2069";
+    const std::string_view mark = "\u200E";
+    std::string plain;
+    bool inside = false;
+    for (std::size_t i = 0; i < text.size();) {
+        const std::string_view rest = text.substr(i);
+        if (rest.substr(0, start.size()) == start || rest.substr(0, end.size()) == end) {
+            inside = rest.substr(0, start.size()) == start;
+            i += start.size();
+        } else if (inside && rest.substr(0, mark.size()) == mark && !plain.empty() &&
+                   (plain.back() == '/' || plain.back() == '\\')) {
+            i += mark.size();
+        } else {
+            plain += text[i++];
+        }
+    }
+    return plain;
 }
 
 // Sets up the process's library search once, before anything else is loaded: on Windows it takes

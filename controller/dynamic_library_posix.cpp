@@ -801,7 +801,11 @@ Found lookUp(void* library, const char* name) {
     dlerror();
     void* address = dlsym(library, name);
     if (address == nullptr) {
-        return {nullptr, Failure::NoEntryPoint, lastError("the entry point is not exported")};
+        const std::string said = lastError("the entry point is not exported");
+        link_map* map = nullptr;
+        const std::string file =
+            dlinfo(library, RTLD_DI_LINKMAP, &map) == 0 && map != nullptr ? map->l_name : "";
+        return {nullptr, Failure::NoEntryPoint, withFileIsolated(said, file)};
     }
     return {address};
 }
