@@ -211,10 +211,16 @@ void fitToScreen(QMessageBox& box) {
     grid->activate();
     const int room = std::max(0, highest - grid->totalMinimumSize().height());
     // The text's own height at that width, with room for the sideways scroll bar when a word is
-    // wider than the box: measured on a copy, as the box's own follows its widget's present size.
+    // wider than the box: measured on a copy, as the box's own follows its widget's present size,
+    // and measured beside an upright scroll bar, so that one is needed only when the text is
+    // higher than the room.
     const std::unique_ptr<QTextDocument> measured(text->document()->clone());
     measured->setDefaultFont(text->font());
-    measured->setTextWidth(width - 2 * text->frameWidth());
+    measured->setDefaultTextOption(text->document()->defaultTextOption());
+    // Laid out at the resolution of the text's own widget, which its fonts follow.
+    measured->documentLayout()->setPaintDevice(text->viewport());
+    measured->setTextWidth(width - 2 * text->frameWidth() -
+                           text->verticalScrollBar()->sizeHint().width());
     const qreal needed = measured->documentLayout()->documentSize().height();
     const int sideways = measured->idealWidth() > measured->textWidth()
                              ? text->horizontalScrollBar()->sizeHint().height()
