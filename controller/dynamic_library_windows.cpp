@@ -367,8 +367,37 @@ Found lookUp(void* library, const char* name) {
     return {reinterpret_cast<void*>(address)};
 }
 
+// The folders inside the system folder that the file-system redirector leaves alone for a 32-bit
+// program, as Microsoft lists them; every other one it takes to the same place in SysWOW64.
+constexpr const wchar_t* kNotRedirected[] = {L"catroot", L"catroot2", L"driverstore",
+                                             L"drivers\\etc", L"logfiles", L"spool"};
+
+// A folder inside System32 as a 32-bit program on 64-bit Windows is given it: the same place in
+// SysWOW64, unless the redirector leaves it alone; empty for a folder outside System32 or one
+// that it leaves alone.
+std::wstring redirected(std::wstring folder, const std::wstring& asked, const std::wstring& given) {
+    std::replace(folder.begin(), folder.end(), L'/', L'\\');
+    while (folder.size() > 3 && folder.back() == L'\\') {
+        folder.pop_back();
+    }
+    if (folder.size() < asked.size() || !sameFolder(folder.substr(0, asked.size()), asked) ||
+        (folder.size() > asked.size() && folder[asked.size()] != L'\\')) {
+        return {};
+    }
+    const std::wstring inside = folder.substr(asked.size());
+    for (const wchar_t* exempt : kNotRedirected) {
+        const std::wstring name = std::wstring(L"\\") + exempt;
+        if (inside.size() >= name.size() && sameFolder(inside.substr(0, name.size()), name) &&
+            (inside.size() == name.size() || inside[name.size()] == L'\\')) {
+            return {};
+        }
+    }
+    return given + inside;
+}
+
 std::string searchDescription() {
-    // A 32-bit program on 64-bit Windows that names System32 is given SysWOW64, on PATH too.
+    // A 32-bit program on 64-bit Windows that names System32, or a folder inside it, is given
+    // SysWOW64, on PATH too.
     const std::wstring asked = [] {
         std::wstring folder(MAX_PATH, L'\0');
         folder.resize(GetSystemDirectoryW(folder.data(), static_cast<UINT>(folder.size())));
@@ -378,24 +407,26 @@ std::string searchDescription() {
     std::string folders;
     for (const std::wstring& folder : pathEntries()) {
         folders += folders.empty() ? "" : "; ";
+        const std::wstring instead =
+            sameFolder(asked, given) ? std::wstring() : redirected(folder, asked, given);
         if (!isAbsoluteFolder(folder)) {
             // A relative entry, or a variable that was never expanded (%SystemRoot%\System32).
-            folders += "\"" + toUtf8(folder) + "\" (not a full path, so not searched)";
-        } else if (!sameFolder(asked, given) && sameFolder(folder, asked)) {
-            folders += toUtf8(given) + " (named as " + toUtf8(folder) + ")";
+            folders += "\"" + isolated(toUtf8(folder)) + "\" (not a full path, so not searched)";
+        } else if (!instead.empty()) {
+            folders += isolated(toUtf8(instead)) + " (named as " + isolated(toUtf8(folder)) + ")";
         } else {
-            folders += toUtf8(folder);
+            folders += isolated(toUtf8(folder));
         }
     }
-    return "the program's own folder (" + toUtf8(programFolder()) +
-           "), then the Windows system folder (" + toUtf8(given) + "), then the folders on PATH (" +
-           (folders.empty() ? std::string("none") : folders) +
+    return "the program's own folder (" + isolated(toUtf8(programFolder())) +
+           "), then the Windows system folder (" + isolated(toUtf8(given)) +
+           "), then the folders on PATH (" + (folders.empty() ? std::string("none") : folders) +
            "); the first folder that holds it decides; never the working folder";
 }
 
 std::string placementAdvice(const std::string& fileName) {
     return "To use a controller, put its library " + fileName + " into the program's folder (" +
-           toUtf8(programFolder()) + ") or into a folder on PATH.";
+           isolated(toUtf8(programFolder())) + ") or into a folder on PATH.";
 }
 
 std::string remedy(Failure failure, const std::string& fileName) {

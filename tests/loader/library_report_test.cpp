@@ -158,7 +158,8 @@ TEST(LibraryReport, SaysWhatHappenedThenItsOwnRemedyByTheLibrarysFileNameThenThe
         const std::vector<std::string> parts = paragraphs(libraryReport(error));
         ASSERT_EQ(parts.size(), 4U);
         EXPECT_EQ(parts[0], c.firstSentence);
-        const std::string& remedy = parts[1];
+        // As it reads: the marks around a path (the program's folder on Windows) aside.
+        const std::string remedy = nmc::dynamic_library::withoutIsolates(parts[1]);
         for (const std::string& part : kWindows ? c.windowsRemedy : c.linuxRemedy) {
             EXPECT_THAT(remedy, HasSubstr(part));
         }
