@@ -95,9 +95,17 @@ std::string libraryReport(const nmc::BindError& error, bool simulatedPanel) {
                 " is part of the panel's installation: install the panel again to restore it.";
     } else {
         text += "\n\n" + remedyFor(error.failure(), fileName);
-        text += "\n\nTo try the panel without a controller, start " + inQuotes(kSimulatedMenuName) +
-                " from " + std::string(kSimulatedMenu) + " (the program " +
-                std::string(kSimulatedLauncher) + ").";
+        const std::string portable = nmc::dynamic_library::portableFolder();
+        if (portable.empty()) {
+            text += "\n\nTo try the panel without a controller, start " +
+                    inQuotes(kSimulatedMenuName) + " from " + std::string(kSimulatedMenu) +
+                    " (the program " + std::string(kSimulatedLauncher) + ").";
+        } else {
+            // A copy unpacked from the zip has no menu entries: its simulated panel lies beside it.
+            text += "\n\nTo try the panel without a controller, start the simulated panel " +
+                    isolated(portable + "\\" + std::string(kSimulatedLauncher)) +
+                    " beside this one, which came with it.";
+        }
     }
     if (error.libraryMissing()) {
         text += "\n\nDetails: " + inQuotes(isolated(error.library())) + " could not be loaded for " +

@@ -111,6 +111,11 @@ Found lookUp(void* library, const char* name);
 // library in place.
 std::string searchDescription();
 
+// The program's own folder when it runs from a copy unpacked from the portable archive, which
+// has no menu entries and no installer of its own; empty when the platform's installer put it in
+// place (or where there is no portable archive). Told by what the installer leaves.
+std::string portableFolder();
+
 // What an operator does to put a library of that file name where open() finds it, as one
 // sentence in the platform's terms, for the report of a library that is not found.
 std::string placementAdvice(const std::string& fileName);

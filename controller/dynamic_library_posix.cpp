@@ -816,6 +816,11 @@ std::string searchDescription() {
     return describe(folderOnly, std::nullopt);
 }
 
+// The panel is installed here from its package only.
+std::string portableFolder() {
+    return {};
+}
+
 std::string placementAdvice(const std::string& fileName) {
     // ldconfig lists a library by the name written inside it (its SONAME): one that calls itself
     // libnmclib.so.1 is not found by the name libnmclib.so without a link of that name to it,

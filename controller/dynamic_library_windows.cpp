@@ -424,6 +424,13 @@ std::string searchDescription() {
            "); the first folder that holds it decides; never the working folder";
 }
 
+// The installer writes its uninstaller, Uninstall.exe, beside the program's folder bin\; the zip
+// holds none, and a copy unpacked from it has none.
+std::string portableFolder() {
+    const std::wstring folder = programFolder();
+    return isFile(inFolder(folderOf(folder), L"Uninstall.exe")) ? std::string() : toUtf8(folder);
+}
+
 std::string placementAdvice(const std::string& fileName) {
     return "To use a controller, put its library " + fileName + " into the program's folder (" +
            isolated(toUtf8(programFolder())) + ") or into a folder on PATH.";
@@ -437,12 +444,19 @@ std::string remedy(Failure failure, const std::string& fileName) {
                "for there, in the program's folder and in the Windows system folder only, and a "
                "DLL of the same name that the panel has loaded already, such as one of its own, "
                "is used in their place. The details below give the loader's reason.";
-    case Failure::OtherArchitecture:
+    case Failure::OtherArchitecture: {
+        // A portable copy is replaced by the other architecture's zip, an installed panel by
+        // its installer.
+        const bool portable = !portableFolder().empty();
         return "This panel is the " + bits(true) + "-bit one, and a " + bits(false) + "-bit " +
-               fileName + " loads only into the " + bits(false) + "-bit panel: install that one " +
-               "(its installer is kestravo-example-" + KESTRAVO_VERSION + "-win" + bits(false) +
-               ".exe) in place of this one, or get the " + bits(true) + "-bit " + fileName +
+               fileName + " loads only into the " + bits(false) + "-bit panel: " +
+               (portable ? "use that one (its zip is kestravo-example-" + std::string(KESTRAVO_VERSION) +
+                               "-win" + bits(false) + ".zip)"
+                         : "install that one (its installer is kestravo-example-" +
+                               std::string(KESTRAVO_VERSION) + "-win" + bits(false) + ".exe)") +
+               " in place of this one, or get the " + bits(true) + "-bit " + fileName +
                " from the library's maker.";
+    }
     case Failure::None:
     case Failure::NotFound:
     case Failure::NotALibrary:

@@ -11,6 +11,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -22,6 +23,10 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 
 const bool kWindows = std::string(LIBRARY_SUFFIX) == ".dll";
+// On Windows this test runs from the build folder, as from a copy unpacked from the portable zip
+// (no uninstaller beside its folder), and once more from a copy laid out as the installer leaves
+// it, told by KESTRAVO_INSTALLED_COPY.
+const bool kInstalledCopy = std::getenv("KESTRAVO_INSTALLED_COPY") != nullptr;
 const std::string kBits = sizeof(void*) == 8 ? "64" : "32";
 const std::string kOtherBits = sizeof(void*) == 8 ? "32" : "64";
 
@@ -101,8 +106,8 @@ const std::vector<Case>& cases() {
          "panel, so the panel cannot load it and will now close.",
          {"This panel is a " + kBits + "-bit program", "install the " + kBits + "-bit version"},
          {"This panel is the " + kBits + "-bit one",
-          "install that one (its installer is kestravo-example-" KESTRAVO_VERSION "-win" +
-              kOtherBits + ".exe)",
+          "use that one (its zip is kestravo-example-" KESTRAVO_VERSION "-win" + kOtherBits +
+              ".zip)",
           "or get the " + kBits + "-bit"}},
         {"not a library",
          NOT_A_LIBRARY,
@@ -145,6 +150,9 @@ const std::vector<Case>& cases() {
 }
 
 TEST(LibraryReport, SaysWhatHappenedThenItsOwnRemedyByTheLibrarysFileNameThenTheDetails) {
+    if (kInstalledCopy) {
+        GTEST_SKIP() << "the copy laid out as installed checks what differs only";
+    }
     for (const Case& c : cases()) {
         SCOPED_TRACE(c.name);
         if (c.library.empty()) {
@@ -171,21 +179,36 @@ TEST(LibraryReport, SaysWhatHappenedThenItsOwnRemedyByTheLibrarysFileNameThenThe
             EXPECT_THAT(remedy, Not(HasSubstr(path.parent_path().string())));
         }
         EXPECT_EQ(remedy.find('\n'), std::string::npos);
-        // As the installer names the Start-menu link on Windows, and the desktop entry elsewhere.
-        EXPECT_THAT(parts[2],
-                    HasSubstr(kWindows ? "To try the panel without a controller, start \"Kestravo "
-                                         "Example (" +
-                                             kBits +
-                                             "-bit, simulated controller)\" "
-                                             "from the Start menu"
-                                       : "To try the panel without a controller, start \"Kestravo "
-                                         "Example (simulated controller)\" from the applications "
-                                         "menu"));
+        // A portable copy's simulated panel beside it on Windows, and the desktop entry elsewhere.
+        EXPECT_EQ(parts[2],
+                  kWindows ? "To try the panel without a controller, start the simulated panel " +
+                                 nmc::dynamic_library::isolated(PROGRAM_FOLDER
+                                                                "\\kestravo-example-simulated.exe") +
+                                 " beside this one, which came with it."
+                           : "To try the panel without a controller, start \"Kestravo Example "
+                             "(simulated controller)\" from the applications menu (the program "
+                             "kestravo-example-simulated).");
         EXPECT_THAT(parts[3], ::testing::StartsWith("Details: \"" +
                                                     nmc::dynamic_library::isolated(c.library) +
                                                     "\""));
         EXPECT_THAT(parts[3], HasSubstr(error.reason()));
     }
+}
+
+// The installed panel advises its Start-menu link and the other architecture's installer, as the
+// installer names them; a portable copy (above) its own simulated panel and the other zip.
+TEST(LibraryReport, OfAnInstalledWindowsPanelAdvisesItsStartMenuLinkAndTheOtherInstaller) {
+    if (!kInstalledCopy) {
+        GTEST_SKIP() << "runs in the copy laid out as the installer leaves it";
+    }
+    const std::vector<std::string> parts = paragraphs(libraryReport(failureOf(OTHER_ARCHITECTURE_LIBRARY)));
+    ASSERT_EQ(parts.size(), 4U);
+    EXPECT_THAT(parts[1], HasSubstr("install that one (its installer is kestravo-example-" KESTRAVO_VERSION
+                                    "-win" + kOtherBits + ".exe)"));
+    EXPECT_THAT(parts[1], Not(HasSubstr(".zip")));
+    EXPECT_EQ(parts[2], "To try the panel without a controller, start \"Kestravo Example (" + kBits +
+                            "-bit, simulated controller)\" from the Start menu (the program "
+                            "kestravo-example-simulated.exe).");
 }
 
 // A library that this user may not read, as root's file of mode 0600 is for every other user: the
