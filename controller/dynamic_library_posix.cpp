@@ -154,7 +154,9 @@ std::string programFolder() {
 
 // The processor's name that the loader puts for $PLATFORM.
 std::string platform() {
-    const auto* name = reinterpret_cast<const char*>(getauxval(AT_PLATFORM));
+    // The loader hands the name over as an address in the auxiliary vector.
+    const auto* name =
+        reinterpret_cast<const char*>(getauxval(AT_PLATFORM)); // NOLINT(performance-no-int-to-ptr)
     return name != nullptr ? name : "";
 }
 
@@ -247,17 +249,14 @@ Folders folders() {
 }
 
 // The subfolders of a search folder that the loader tries first, in its order: those for the
-// processor's level (glibc-hwcaps) and the older ones named after the platform.
+// processor's levels (glibc-hwcaps) and the older ones named after the platform. All three levels
+// count, as the loader tries each one that the processor supports and the processor is not asked
+// here: a copy for a level that it lacks is looked at too.
 std::vector<std::string> subfolders() {
     std::vector<std::string> names;
 #if defined(__x86_64__)
     for (const char* level : {"x86-64-v4", "x86-64-v3", "x86-64-v2"}) {
-        const bool supported = std::string(level) == "x86-64-v4"   ? __builtin_cpu_supports("x86-64-v4")
-                               : std::string(level) == "x86-64-v3" ? __builtin_cpu_supports("x86-64-v3")
-                                                                   : __builtin_cpu_supports("x86-64-v2");
-        if (supported) {
-            names.push_back(std::string("glibc-hwcaps/") + level);
-        }
+        names.push_back(std::string("glibc-hwcaps/") + level);
     }
     const std::string hwcap = "x86_64";
 #else
@@ -268,8 +267,9 @@ std::vector<std::string> subfolders() {
     for (const std::string& tls : {std::string("tls/"), std::string()}) {
         for (const std::string& first : {name, std::string()}) {
             for (const std::string& second : {hwcap, std::string()}) {
-                std::string path = tls + (first.empty() ? "" : first + "/") +
-                                   (second.empty() ? "" : second + "/");
+                std::string path = tls;
+                path.append(first.empty() ? "" : first + "/");
+                path.append(second.empty() ? "" : second + "/");
                 if (!path.empty()) {
                     legacy.push_back(path.substr(0, path.size() - 1));
                 }
@@ -311,7 +311,7 @@ std::vector<std::string> cacheEntries(const std::string& fileName) {
         if (at >= cache.size()) {
             return {};
         }
-        return std::string(cache.c_str() + at);
+        return {cache.c_str() + at};
     };
     for (std::uint32_t i = 0; i < count; ++i) {
         const std::size_t entry = start + kHeader + std::size_t{i} * kEntry;
@@ -342,7 +342,7 @@ void readConfiguration(const std::string& file, std::vector<std::string>& folder
         if (startsWith(line, "include") && line.size() > 7 && std::isspace(line[7])) {
             std::string pattern = line.substr(line.find_first_not_of(" \t", 7));
             if (pattern.front() != '/') {
-                pattern = std::filesystem::path(file).parent_path().string() + "/" + pattern;
+                pattern.insert(0, std::filesystem::path(file).parent_path().string() + "/");
             }
             glob_t matches{};
             if (glob(pattern.c_str(), 0, nullptr, &matches) == 0) {

@@ -26,7 +26,7 @@ int main(int argc, char *argv[]) {
     const uint64_t header = wide ? 64 : 52;
     const uint64_t segmentHeader = wide ? 56 : 32;
     const uint64_t dynamic = header + 2 * segmentHeader;
-    const uint64_t strings = dynamic + 4 * 2 * (uint64_t)word;
+    const uint64_t strings = dynamic + (uint64_t)4 * 2 * (uint64_t)word;
     const uint64_t stringSize = 1 + strlen(name) + 1;
     const uint64_t size = strings + stringSize;
     unsigned char image[1024] = {0x7f, 'E', 'L', 'F', wide ? 2 : 1, 1, 1};
