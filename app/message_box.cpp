@@ -205,28 +205,31 @@ void fitToScreen(QMessageBox& box) {
     auto* text = new MessageText(label->text(), &box);
     text->setFont(label->font());
     grid->addWidget(text, row, column, rowSpan, columnSpan);
-    const int width = widest - margins;
-    addWidthFloor(*grid, width);
+    addWidthFloor(*grid, widest - margins);
     text->setFixedHeight(0);
     grid->activate();
     const int room = std::max(0, highest - grid->totalMinimumSize().height());
-    // The text's own height at that width, with room for the sideways scroll bar when a word is
-    // wider than the box: measured on a copy, as the box's own follows its widget's present size,
-    // and measured beside an upright scroll bar, so that one is needed only when the text is
-    // higher than the room.
+    // The text's own height at the width that the box's grid gives it beside its other columns
+    // (laid out once at the grid's smallest size to learn it), with room for the sideways scroll
+    // bar when a word is wider than the box; measured on a copy, as the box's own text follows
+    // its widget's present size. A text that fits the room has no upright scroll bar, and a box
+    // no higher than the text; a longer one scrolls in a box of the room's height.
+    grid->setGeometry(QRect(QPoint(0, 0), grid->totalMinimumSize()));
     const std::unique_ptr<QTextDocument> measured(text->document()->clone());
     measured->setDefaultFont(text->font());
     measured->setDefaultTextOption(text->document()->defaultTextOption());
     // Laid out at the resolution of the text's own widget, which its fonts follow.
     measured->documentLayout()->setPaintDevice(text->viewport());
-    measured->setTextWidth(width - 2 * text->frameWidth() -
-                           text->verticalScrollBar()->sizeHint().width());
+    measured->setTextWidth(text->width() - 2 * text->frameWidth());
     const qreal needed = measured->documentLayout()->documentSize().height();
     const int sideways = measured->idealWidth() > measured->textWidth()
                              ? text->horizontalScrollBar()->sizeHint().height()
                              : 0;
-    text->setFixedHeight(
-        std::min(room, static_cast<int>(std::ceil(needed)) + sideways + 2 * text->frameWidth()));
+    const int whole = static_cast<int>(std::ceil(needed)) + sideways + 2 * text->frameWidth();
+    if (whole <= room) {
+        text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    }
+    text->setFixedHeight(std::min(room, whole));
 }
 
 } // namespace message_box
