@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cerrno>
 #include <cstddef>
@@ -542,9 +543,7 @@ std::optional<Seen> examine(const std::string& path) {
     if (pread(file.get(), &header, sizeof header, 0) != static_cast<ssize_t>(sizeof header)) {
         return Seen{path, Failure::NotALibrary, true, "is not a library (its header is cut off)"};
     }
-    const std::uint16_t one = 1;
-    const bool littleHost = *reinterpret_cast<const unsigned char*>(&one) == 1;
-    if (little != littleHost) {
+    if (little != (std::endian::native == std::endian::little)) {
         // The loader stops at a file whose bytes are in the other order.
         return Seen{path, Failure::OtherArchitecture, true, built};
     }
