@@ -47,6 +47,9 @@ std::string firstSentence(Failure failure) {
     case Failure::Damaged:
         return "The controller library that is installed is damaged, so the panel cannot load it "
                "and will now close.";
+    case Failure::NotListed:
+        return "The controller library is installed, but the system's loader has not listed it "
+               "yet, so the panel cannot load it and will now close.";
     case Failure::NoEntryPoint:
         break;
     }
@@ -74,6 +77,7 @@ std::string remedyFor(Failure failure, const std::string& fileName) {
                fileName + " from the library's maker.";
     case Failure::Unreadable:
     case Failure::BrokenLink:
+    case Failure::NotListed:
     case Failure::None:
     case Failure::NotFound:
     case Failure::NeedsMissing:

@@ -27,6 +27,9 @@ enum class Failure {
     BrokenLink,
     // The file was found, but it holds less than its header says: a copy that was cut off.
     Damaged,
+    // The file lies where the loader's configuration sends it, but the loader's list of the
+    // libraries there (its cache) does not name it: the list was not made again since.
+    NotListed,
     // The library was loaded, but it does not export the entry point.
     NoEntryPoint,
 };

@@ -774,7 +774,7 @@ Found open(const std::string& fileName) {
                                            "not listed it as " +
                  fileName + (atFault->failure == Failure::None ? "" : "; it " + atFault->what);
         if (failure == Failure::None) {
-            failure = Failure::NotFound;
+            failure = Failure::NotListed;
         }
     } else if (failure == Failure::None) {
         failure = failureOf(said);
@@ -851,6 +851,12 @@ std::string remedy(Failure failure, const std::string& fileName) {
     case Failure::BrokenLink:
         return "Replace the symbolic link named in the details below with the controller library " +
                fileName + " itself, or make it lead to that library.";
+    case Failure::NotListed:
+        return "Run \"sudo ldconfig\", after which \"ldconfig -p\" lists " + fileName +
+               " from the file named in the details below (a library that names itself "
+               "otherwise, such as " +
+               fileName + ".1, is listed by that name only: keep it under that name and add a link " +
+               fileName + " to it).";
     case Failure::None:
     case Failure::NotFound:
     case Failure::NotALibrary:

@@ -465,6 +465,7 @@ std::string remedy(Failure failure, const std::string& fileName) {
     case Failure::Unreadable:
     case Failure::BrokenLink:
     case Failure::Damaged:
+    case Failure::NotListed:
         break;
     }
     return placementAdvice(fileName);

@@ -211,27 +211,52 @@ TEST(LibraryReport, OfAnInstalledWindowsPanelAdvisesItsStartMenuLinkAndTheOtherI
                             "kestravo-example-simulated.exe).");
 }
 
-// A library that this user may not read, as root's file of mode 0600 is for every other user: the
-// loader tests make one, as the user nobody; here the report of that failure.
-TEST(LibraryReport, OfAFileThatThisUserMayNotReadNamesItAndTheRemedy) {
+// Two failures that the loader tests make where this test cannot: a library that this user may
+// not read, as root's file of mode 0600 is for every other user (made as the user nobody), and one
+// that lies in a configured folder that the loader's cache does not list yet (made in a private
+// mount namespace); here their reports.
+TEST(LibraryReport, OfAFileThatTheLoaderCouldNotSeeNamesItAndTheRemedy) {
     if (kWindows) {
-        GTEST_SKIP() << "Windows has no failure of this kind";
+        GTEST_SKIP() << "Windows has no failures of these kinds";
     }
+    using nmc::dynamic_library::isolated;
     const std::string file = "/usr/local/lib/libnmclib.so";
-    const nmc::BindError error(
-        "libnmclib.so", "NmcInit", Failure::Unreadable,
-        nmc::dynamic_library::isolated(file) +
-            " may not be read by this user: it belongs to root (group root) and has mode 0600",
-        "the folders on LD_LIBRARY_PATH (not set)");
-    const std::vector<std::string> parts = paragraphs(libraryReport(error));
-    ASSERT_EQ(parts.size(), 4U);
-    EXPECT_EQ(parts[0], "The controller library is installed, but this user may not read it, so "
-                        "the panel cannot load it and will now close.");
-    EXPECT_THAT(parts[1], HasSubstr("Let every user of the panel read the file named in the "
-                                    "details below"));
-    EXPECT_THAT(parts[1], HasSubstr("\"sudo chmod a+r\""));
-    EXPECT_THAT(parts[1], Not(HasSubstr("/usr/local/lib")));
-    EXPECT_THAT(parts[3], HasSubstr(nmc::dynamic_library::isolated(file) + " may not be read"));
+    struct Made {
+        Failure failure;
+        std::string reason;
+        const char* firstSentence;
+        std::vector<std::string> remedy;
+    };
+    const std::vector<Made> made{
+        {Failure::Unreadable,
+         isolated(file) +
+             " may not be read by this user: it belongs to root (group root) and has mode 0600",
+         "The controller library is installed, but this user may not read it, so the panel "
+         "cannot load it and will now close.",
+         {"Let every user of the panel read the file named in the details below",
+          "\"sudo chmod a+r\""}},
+        {Failure::NotListed,
+         isolated(file) + " lies in a folder of /etc/ld.so.conf, but ldconfig has not listed it "
+                          "as libnmclib.so",
+         "The controller library is installed, but the system's loader has not listed it yet, so "
+         "the panel cannot load it and will now close.",
+         {"Run \"sudo ldconfig\", after which \"ldconfig -p\" lists libnmclib.so from the file "
+          "named in the details below",
+          "add a link libnmclib.so to it"}},
+    };
+    for (const Made& m : made) {
+        SCOPED_TRACE(m.firstSentence);
+        const nmc::BindError error("libnmclib.so", "NmcInit", m.failure, m.reason,
+                                   "the folders on LD_LIBRARY_PATH (not set)");
+        const std::vector<std::string> parts = paragraphs(libraryReport(error));
+        ASSERT_EQ(parts.size(), 4U);
+        EXPECT_EQ(parts[0], m.firstSentence);
+        for (const std::string& part : m.remedy) {
+            EXPECT_THAT(parts[1], HasSubstr(part));
+        }
+        EXPECT_THAT(parts[1], Not(HasSubstr("/usr/local/lib")));
+        EXPECT_THAT(parts[3], HasSubstr(m.reason));
+    }
 }
 
 // The simulated panel opens its simulator by its place and says nothing of a search or of where a

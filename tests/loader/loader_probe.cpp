@@ -15,7 +15,7 @@
 //   --helper loaded|absent whether the helper library that the recording library loads itself
 //                          at NmcInit (NMCLIB_HELPER) was loaded: it records "helper loaded"
 //   --failure KIND         the kind of failure: not-found, needs-missing, other-architecture,
-//                          not-a-library, refused, unreadable, broken-link, damaged
+//                          not-a-library, refused, unreadable, broken-link, damaged, not-listed
 //   --constructed-once FILE  the recording library's constructor ran once, in the copy FILE: it
 //                          appends its own file to the file named by NMCLIB_LOAD_RECORD
 //   --preload FILE         open FILE by its place first, as a program holds a library of its own
@@ -85,6 +85,7 @@ const std::map<std::string, Failure, std::less<>> kFailures{
     {"unreadable", Failure::Unreadable},
     {"broken-link", Failure::BrokenLink},
     {"damaged", Failure::Damaged},
+    {"not-listed", Failure::NotListed},
 };
 
 // The lines of a file, none if it is absent.
