@@ -2,10 +2,12 @@
 # The report of a controller library that cannot be found, on a small screen with a window
 # manager: the whole box, its frame included, lies on the screen, and Return (its OK button) ends
 # the program with a failure status. With "long-folder", LD_LIBRARY_PATH also names a folder of
-# 200 letters, which the report names. Saves a screenshot of the screen as
-# OUTPUT_DIR/report_box_WxH_DPI[_long-folder].png.
+# 200 letters, which the report names; with "damaged-library", its folder holds the first 700
+# bytes of the simulated controller as libnmclib.so, which the loader would map beyond the end of
+# the file: the report opens, and the program ends by its OK with status 1, not by a bus error. Saves a screenshot of the screen
+# as OUTPUT_DIR/report_box_WxH_DPI[_VARIANT].png.
 #
-#   report_box_e2e.sh PROGRAM OUTPUT_DIR WIDTHxHEIGHT FONT_DPI [long-folder]
+#   report_box_e2e.sh PROGRAM OUTPUT_DIR WIDTHxHEIGHT FONT_DPI [long-folder|damaged-library]
 set -euo pipefail
 
 program=$(realpath "$1")
@@ -23,6 +25,8 @@ mkdir -p "$empty"
 search_path=$empty
 if [[ $variant == long-folder ]]; then
     search_path+=":$work/$(printf 'k%.0s' $(seq 200))"
+elif [[ $variant == damaged-library ]]; then
+    head -c 700 "$(dirname "$program")/../lib/kestravo-example/libnmclib.so" >"$empty/libnmclib.so"
 fi
 start_panel LD_LIBRARY_PATH="$search_path" QT_FONT_DPI="$font_dpi" "$program"
 click_control Com1
