@@ -852,7 +852,7 @@ std::string remedy(Failure failure, const std::string& fileName) {
         return "Replace the symbolic link named in the details below with the controller library " +
                fileName + " itself, or make it lead to that library.";
     case Failure::NotListed:
-        return "Run \"sudo ldconfig\", after which \"ldconfig -p\" lists " + fileName +
+        return R"(Run "sudo ldconfig", after which "ldconfig -p" lists )" + fileName +
                " from the file named in the details below (a library that names itself "
                "otherwise, such as " +
                fileName + ".1, is listed by that name only: keep it under that name and add a link " +
