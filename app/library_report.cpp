@@ -8,6 +8,7 @@
 namespace {
 
 using Failure = nmc::dynamic_library::Failure;
+using nmc::dynamic_library::isolated;
 
 // The simulated panel as the operator finds it: its menu entry, and the command behind it.
 constexpr std::string_view kSimulatedMenuName = KESTRAVO_SIMULATED_MENU_NAME;
@@ -37,6 +38,18 @@ std::string firstSentence(Failure failure) {
     case Failure::Refused:
         return "The controller library is installed, but the system refused to load it, so the "
                "panel will now close.";
+    case Failure::Unreadable:
+        return "The controller library is installed, but this user may not read it, so the panel "
+               "cannot load it and will now close.";
+    case Failure::BrokenLink:
+        return "The file installed as the controller library is a symbolic link that cannot be "
+               "followed, so the panel cannot load it and will now close.";
+    case Failure::Damaged:
+        return "The controller library that is installed is damaged, so the panel cannot load it "
+               "and will now close.";
+    case Failure::NotListed:
+        return "The controller library is installed, but the system's loader has not listed it "
+               "yet, so the panel cannot load it and will now close.";
     case Failure::NoEntryPoint:
         break;
     }
@@ -58,6 +71,13 @@ std::string remedyFor(Failure failure, const std::string& fileName) {
     case Failure::Refused:
         return "Check the file named in the details below, and install " + fileName +
                " again as the library's maker says.";
+    case Failure::Damaged:
+        return "Replace the damaged file named in the details below with a whole copy of the "
+               "controller library " +
+               fileName + " from the library's maker.";
+    case Failure::Unreadable:
+    case Failure::BrokenLink:
+    case Failure::NotListed:
     case Failure::None:
     case Failure::NotFound:
     case Failure::NeedsMissing:
@@ -79,16 +99,24 @@ std::string libraryReport(const nmc::BindError& error, bool simulatedPanel) {
                 " is part of the panel's installation: install the panel again to restore it.";
     } else {
         text += "\n\n" + remedyFor(error.failure(), fileName);
-        text += "\n\nTo try the panel without a controller, start " + inQuotes(kSimulatedMenuName) +
-                " from " + std::string(kSimulatedMenu) + " (the program " +
-                std::string(kSimulatedLauncher) + ").";
+        const std::string portable = nmc::dynamic_library::portableFolder();
+        if (portable.empty()) {
+            text += "\n\nTo try the panel without a controller, start " +
+                    inQuotes(kSimulatedMenuName) + " from " + std::string(kSimulatedMenu) +
+                    " (the program " + std::string(kSimulatedLauncher) + ").";
+        } else {
+            // A copy unpacked from the zip has no menu entries: its simulated panel lies beside it.
+            text += "\n\nTo try the panel without a controller, start the simulated panel " +
+                    isolated(portable + "\\" + std::string(kSimulatedLauncher)) +
+                    " beside this one, which came with it.";
+        }
     }
     if (error.libraryMissing()) {
-        text += "\n\nDetails: " + inQuotes(error.library()) + " could not be loaded for " +
+        text += "\n\nDetails: " + inQuotes(isolated(error.library())) + " could not be loaded for " +
                 inQuotes(error.entryPoint()) + ": " + error.reason() + ". It was looked for in " +
                 error.searchedIn() + ".";
     } else {
-        text += "\n\nDetails: " + inQuotes(error.library()) + " has no entry point " +
+        text += "\n\nDetails: " + inQuotes(isolated(error.library())) + " has no entry point " +
                 inQuotes(error.entryPoint()) + ": " + error.reason() + ".";
     }
     return text;

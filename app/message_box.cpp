@@ -1,15 +1,26 @@
 #include "message_box.h"
 
+#include "dynamic_library.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QClipboard>
 #include <QFontMetrics>
 #include <QGridLayout>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QScreen>
-#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpacerItem>
 #include <QStyle>
+#include <QTextDocumentFragment>
+#include <QTextEdit>
 
 #include <algorithm>
+#include <cmath>
+#include <memory>
 
 namespace message_box {
 
@@ -40,6 +51,77 @@ int widestBox(int screenWidth) {
                                        : std::min(screenWidth - kLargeScreenMargin, kWidest);
 }
 
+// The mark that opens a path isolated as left-to-right text.
+constexpr char16_t kIsolateStart = u'\u2066';
+
+QString withoutMarks(const QString& text) {
+    return QString::fromStdString(nmc::dynamic_library::withoutIsolates(text.toStdString()));
+}
+
+// The text of a long message, wrapped at its own width as a text is, one word wider than that
+// (a long folder name) scrolling sideways alone. What is copied from it is the text as it is,
+// without the marks that isolate its paths.
+class MessageText : public QTextEdit {
+public:
+    MessageText(const QString& text, QWidget* parent) : QTextEdit(parent) {
+        setObjectName(QStringLiteral("messageText"));
+        setReadOnly(true);
+        setFrameShape(QFrame::NoFrame);
+        setLineWrapMode(QTextEdit::WidgetWidth);
+        setWordWrapMode(QTextOption::WordWrap);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        // As a label shows it: on the box's own background.
+        viewport()->setAutoFillBackground(false);
+        setPlainText(text);
+    }
+
+protected:
+    QMimeData* createMimeDataFromSelection() const override {
+        auto* copied = new QMimeData;
+        copied->setText(withoutMarks(textCursor().selection().toPlainText()));
+        return copied;
+    }
+};
+
+// Copies from the box hold the text as it is: a path pasted into a shell must be the path. The
+// box's own copy (Ctrl+C, which message boxes offer on Windows) is made from its label with the
+// marks taken out for that moment, and a selection copied from the label loses them as it
+// arrives on the clipboard.
+class CopyWithoutMarks : public QObject {
+public:
+    CopyWithoutMarks(QMessageBox& box, QLabel& label) : QObject(&box), m_label(label) {
+        box.installEventFilter(this);
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        connect(clipboard, &QClipboard::changed, this, [clipboard](QClipboard::Mode mode) {
+            const QString text = clipboard->text(mode);
+            if (text.contains(QChar(kIsolateStart))) {
+                clipboard->setText(withoutMarks(text), mode);
+            }
+        });
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (m_copying || event->type() != QEvent::KeyPress ||
+            !static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
+            return false;
+        }
+        // The box copies its label's text; nothing is drawn before the text is put back.
+        const QString shown = m_label.text();
+        m_copying = true;
+        m_label.setText(withoutMarks(shown));
+        QCoreApplication::sendEvent(watched, event);
+        m_label.setText(shown);
+        m_copying = false;
+        return true;
+    }
+
+private:
+    QLabel& m_label;
+    bool m_copying = false;
+};
+
 } // namespace
 
 void reserveTitleRoom(QMessageBox& box) {
@@ -62,6 +144,7 @@ void fitToScreen(QMessageBox& box) {
     if (grid == nullptr || label == nullptr || screen == nullptr) {
         return;
     }
+    new CopyWithoutMarks(box, *label);
     // The frame that the parent window really has, where a window manager gave it one.
     int frameHeight = box.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &box) + kBorders;
     if (parent != nullptr && parent->window()->isVisible()) {
@@ -108,26 +191,45 @@ void fitToScreen(QMessageBox& box) {
     }
 
     // Too long even at the screen's width, or holding a word wider than the screen (a long folder
-    // name): the text scrolls, in a box as wide and as high as the screen allows, whose OK button
-    // stays in view. Such a word would otherwise make the toolkit widen the box past the screen's
-    // edge and break every line of the text anywhere, even inside words; it scrolls sideways.
+    // name): the text is shown in a box as wide as the screen allows, wrapped there as a text is,
+    // and scrolls, the box's OK button staying in view. A word wider than the box scrolls
+    // sideways alone; every other line keeps to the box. The label keeps the text for the box's
+    // own use (its copy), out of sight.
     int row = 0;
     int column = 0;
     int rowSpan = 0;
     int columnSpan = 0;
     grid->getItemPosition(grid->indexOf(label), &row, &column, &rowSpan, &columnSpan);
     grid->removeWidget(label);
-    auto* scroll = new QScrollArea(&box);
-    scroll->setObjectName(QStringLiteral("messageScroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll->setWidget(label);
-    grid->addWidget(scroll, row, column, rowSpan, columnSpan);
+    label->hide();
+    auto* text = new MessageText(label->text(), &box);
+    text->setFont(label->font());
+    grid->addWidget(text, row, column, rowSpan, columnSpan);
     addWidthFloor(*grid, widest - margins);
-    scroll->setFixedHeight(0);
+    text->setFixedHeight(0);
     grid->activate();
-    scroll->setFixedHeight(std::max(0, highest - grid->totalMinimumSize().height()));
+    const int room = std::max(0, highest - grid->totalMinimumSize().height());
+    // The text's own height at the width that the box's grid gives it beside its other columns
+    // (laid out once at the grid's smallest size to learn it), with room for the sideways scroll
+    // bar when a word is wider than the box; measured on a copy, as the box's own text follows
+    // its widget's present size. A text that fits the room has no upright scroll bar, and a box
+    // no higher than the text; a longer one scrolls in a box of the room's height.
+    grid->setGeometry(QRect(QPoint(0, 0), grid->totalMinimumSize()));
+    const std::unique_ptr<QTextDocument> measured(text->document()->clone());
+    measured->setDefaultFont(text->font());
+    measured->setDefaultTextOption(text->document()->defaultTextOption());
+    // Laid out at the resolution of the text's own widget, which its fonts follow.
+    measured->documentLayout()->setPaintDevice(text->viewport());
+    measured->setTextWidth(text->width() - 2 * text->frameWidth());
+    const qreal needed = measured->documentLayout()->documentSize().height();
+    const int sideways = measured->idealWidth() > measured->textWidth()
+                             ? text->horizontalScrollBar()->sizeHint().height()
+                             : 0;
+    const int whole = static_cast<int>(std::ceil(needed)) + sideways + 2 * text->frameWidth();
+    if (whole <= room) {
+        text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    }
+    text->setFixedHeight(std::min(room, whole));
 }
 
 } // namespace message_box

@@ -21,14 +21,25 @@ enum class Failure {
     NotALibrary,
     // The file was found, but the loader refused it for another reason (see its own words).
     Refused,
+    // The file was found, but this user may not read it.
+    Unreadable,
+    // The file found is a symbolic link that leads nowhere or round in a loop.
+    BrokenLink,
+    // The file was found, but it holds less than its header says: a copy that was cut off.
+    Damaged,
+    // The file lies where the loader's configuration sends it, but the loader's list of the
+    // libraries there (its cache) does not name it: the list was not made again since.
+    NotListed,
     // The library was loaded, but it does not export the entry point.
     NoEntryPoint,
 };
 
 // What an attempt to open a library or find an entry point gave: the address, or nullptr with the
-// kind of failure and the loader's own reason. For a library that could not be opened, searchedIn
-// says where it was looked for when that was not the search that searchDescription() describes: a
-// library given by its path is looked for there only. Empty otherwise.
+// kind of failure and the loader's own reason, which names the file at fault once one was found.
+// For a library that could not be opened, searchedIn says where it was looked for when that was
+// not the whole search that searchDescription() describes: a library given by its path is looked
+// for there only, and a search that stopped at a file that could not be used went no further.
+// Empty otherwise.
 struct Found {
     Found(void* address_, Failure failure_ = Failure::None, std::string reason_ = {},
           std::string searchedIn_ = {})
@@ -40,6 +51,45 @@ struct Found {
     std::string reason;
     std::string searchedIn;
 };
+
+// A path or a name in a sentence, isolated as left-to-right text: between U+2066 and U+2069, and
+// with a left-to-right mark (U+200E) after each folder separator. A folder named in Hebrew or
+// Arabic would otherwise be shown with its parts in reverse order: the isolate keeps the path
+// apart from the sentence, and the marks keep a separator between two right-to-left names from
+// joining them into one right-to-left run.
+inline std::string isolated(std::string_view path) {
+    std::string text = "\u2066";
+    for (const char c : path) {
+        text += c;
+        if (c == '/' || c == '\\') {
+            text += "\u200E";
+        }
+    }
+    return text + "\u2069";
+}
+
+// The text without the marks that isolated() puts in, as it is copied for use elsewhere: a path
+// pasted into a shell must be the path as it is.
+inline std::string withoutIsolates(std::string_view text) {
+    const std::string_view start = "\u2066";
+    const std::string_view end = "\u2069";
+    const std::string_view mark = "\u200E";
+    std::string plain;
+    bool inside = false;
+    for (std::size_t i = 0; i < text.size();) {
+        const std::string_view rest = text.substr(i);
+        if (rest.substr(0, start.size()) == start || rest.substr(0, end.size()) == end) {
+            inside = rest.substr(0, start.size()) == start;
+            i += start.size();
+        } else if (inside && rest.substr(0, mark.size()) == mark && !plain.empty() &&
+                   (plain.back() == '/' || plain.back() == '\\')) {
+            i += mark.size();
+        } else {
+            plain += text[i++];
+        }
+    }
+    return plain;
+}
 
 // Sets up the process's library search once, before anything else is loaded: on Windows it takes
 // the working folder out of every search that the process makes from now on, its own and those of
@@ -63,6 +113,11 @@ Found lookUp(void* library, const char* name);
 // search, with the folders that this process would search now; for an operator who has to put the
 // library in place.
 std::string searchDescription();
+
+// The program's own folder when it runs from a copy unpacked from the portable archive, which
+// has no menu entries and no installer of its own; empty when the platform's installer put it in
+// place (or where there is no portable archive). Told by what the installer leaves.
+std::string portableFolder();
 
 // What an operator does to put a library of that file name where open() finds it, as one
 // sentence in the platform's terms, for the report of a library that is not found.

@@ -2,12 +2,31 @@
 
 #include <clocale>
 #include <dlfcn.h>
-
-#include <cctype>
-#include <cstdlib>
-#include <filesystem>
-#include <string>
+#include <elf.h>
+#include <fcntl.h>
+#include <glob.h>
+#include <grp.h>
+#include <link.h>
+#include <pwd.h>
+#include <sys/auxv.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <bit>
+#include <cctype>
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <set>
+#include <string>
 #include <vector>
 
 namespace nmc::dynamic_library {
@@ -28,6 +47,16 @@ std::string lastError(const char* fallback) {
     return text;
 }
 
+// The system's text for an error number, untranslated as the loader's words are.
+std::string errorText(int error) {
+    const locale_t plain = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    std::string text = plain != nullptr ? strerror_l(error, plain) : std::strerror(error);
+    if (plain != nullptr) {
+        freelocale(plain);
+    }
+    return text;
+}
+
 bool startsWith(const std::string& text, const std::string& start) {
     return text.compare(0, start.size(), start) == 0;
 }
@@ -36,26 +65,15 @@ bool holds(const std::string& text, const char* part) {
     return text.find(part) != std::string::npos;
 }
 
-bool exists(const std::string& path) {
-    struct stat status {};
-    return ::stat(path.c_str(), &status) == 0;
-}
+const std::string kNoFile = ": cannot open shared object file: No such file or directory";
 
-// The kind of failure, from the loader's words. For a bare name the loader names the file that it
-// found when that file is at fault, and the bare name itself only when it found no file (or, for
-// "wrong ELF class", only files of the other class); a library that the file needs is named by its
-// own name.
-Failure failureOf(const std::string& fileName, const std::string& reason) {
-    const std::string noFile = ": cannot open shared object file: No such file or directory";
-    const bool isPath = fileName.find('/') != std::string::npos;
-    if (startsWith(reason, fileName + noFile)) {
-        // Given a path, the loader says the same of a file for another machine.
-        return isPath && exists(fileName) ? Failure::OtherArchitecture : Failure::NotFound;
-    }
+// The kind of failure, from the loader's words about a file that it took. A library that the file
+// needs is named by its own name.
+Failure failureOf(const std::string& reason) {
     if (holds(reason, "wrong ELF class") || holds(reason, "ELF file data encoding")) {
         return Failure::OtherArchitecture;
     }
-    if (holds(reason, "undefined symbol") || holds(reason, noFile.c_str()) ||
+    if (holds(reason, "undefined symbol") || holds(reason, kNoFile.c_str()) ||
         holds(reason, "version `")) {
         return Failure::NeedsMissing;
     }
@@ -67,6 +85,30 @@ Failure failureOf(const std::string& fileName, const std::string& reason) {
         return Failure::NotALibrary;
     }
     return Failure::Refused;
+}
+
+// --- Where the system's loader looks ------------------------------------------------------------
+
+// The folders that the loader searches for a library of this program, in its order, as it reports
+// them itself: the folders of LD_LIBRARY_PATH with every dynamic string token expanded, each once,
+// then its default folders. The libraries that ldconfig listed come between the two.
+std::vector<std::string> loaderFolders() {
+    std::vector<std::string> folders;
+    void* program = dlopen(nullptr, RTLD_LAZY | RTLD_NOLOAD);
+    Dl_serinfo size{};
+    if (program == nullptr || dlinfo(program, RTLD_DI_SERINFOSIZE, &size) != 0) {
+        return folders;
+    }
+    std::vector<std::max_align_t> storage(size.dls_size / sizeof(std::max_align_t) + 1);
+    auto* info = reinterpret_cast<Dl_serinfo*>(storage.data());
+    info->dls_size = size.dls_size;
+    info->dls_cnt = size.dls_cnt;
+    if (dlinfo(program, RTLD_DI_SERINFO, info) == 0) {
+        for (unsigned int i = 0; i < info->dls_cnt; ++i) {
+            folders.emplace_back(info->dls_serpath[i].dls_name);
+        }
+    }
+    return folders;
 }
 
 // The entries of LD_LIBRARY_PATH, split as the dynamic loader splits them (at colons and
@@ -111,21 +153,538 @@ std::string programFolder() {
     return error ? std::string() : program.parent_path().string();
 }
 
-// An entry of LD_LIBRARY_PATH with each $ORIGIN in it replaced by the program's folder, as the
-// loader replaces it; the entry as it stands if it holds none or the folder is unknown.
-std::string withOrigin(const std::string& entry) {
-    const std::string folder = programFolder();
-    std::string expanded;
+// The processor's name that the loader puts for $PLATFORM.
+std::string platform() {
+    // The loader hands the name over as an address in the auxiliary vector.
+    const auto* name =
+        reinterpret_cast<const char*>(getauxval(AT_PLATFORM)); // NOLINT(performance-no-int-to-ptr)
+    return name != nullptr ? name : "";
+}
+
+// An entry with its tokens replaced by their values, as the loader reads it: an empty entry is the
+// working folder ".", and trailing slashes go. lib is the value of $LIB, unknown until the
+// loader's own list has shown it; nullopt while a token in the entry has no known value.
+std::optional<std::string> expanded(const std::string& entry, const std::optional<std::string>& lib) {
+    const std::string values[][2] = {
+        {"ORIGIN", programFolder()}, {"PLATFORM", platform()}, {"LIB", lib.value_or("")}};
+    std::string text;
     for (std::size_t i = 0; i < entry.size(); ++i) {
-        const std::size_t length = entry[i] == '$' ? tokenLength(entry.substr(i), "ORIGIN") : 0;
-        if (length == 0 || folder.empty()) {
-            expanded += entry[i];
-        } else {
-            expanded += folder;
+        bool replaced = false;
+        for (const auto& [name, value] : values) {
+            const std::size_t length = entry[i] == '$' ? tokenLength(entry.substr(i), name) : 0;
+            if (length == 0) {
+                continue;
+            }
+            if (value.empty()) {
+                return std::nullopt;
+            }
+            text += value;
             i += length - 1;
+            replaced = true;
+            break;
+        }
+        if (!replaced) {
+            text += entry[i];
         }
     }
-    return expanded;
+    while (text.size() > 1 && text.back() == '/') {
+        text.pop_back();
+    }
+    return text.empty() ? std::string(".") : text;
+}
+
+// One folder of LD_LIBRARY_PATH as the loader searches it, with the entry as it is written.
+struct SearchFolder {
+    std::string folder;
+    std::string written;
+};
+
+// The folders of LD_LIBRARY_PATH, each once in the order of its first entry, and the loader's
+// default folders after them. The loader's own list says what $LIB stands for: the folder that it
+// gives for the first entry that holds $LIB.
+struct Folders {
+    std::vector<SearchFolder> searchPath;
+    std::vector<std::string> defaults;
+};
+
+Folders folders() {
+    const std::vector<std::string> loader = loaderFolders();
+    Folders result;
+    std::optional<std::string> lib;
+    std::set<std::string> seen;
+    std::size_t next = 0;
+    for (const std::string& entry : searchPathEntries()) {
+        const std::size_t at = entry.find("$LIB") != std::string::npos
+                                   ? entry.find("$LIB")
+                                   : entry.find("${LIB}");
+        if (!lib && at != std::string::npos && next < loader.size()) {
+            // The loader's folder for this entry is the entry's text before the token, its value,
+            // and the entry's text after the token.
+            const std::optional<std::string> before = expanded(entry.substr(0, at) + "x", lib);
+            const std::size_t length = tokenLength(entry.substr(at), "LIB");
+            const std::optional<std::string> after = expanded("/" + entry.substr(at + length), lib);
+            if (before && after && length != 0) {
+                const std::string head = before->substr(0, before->size() - 1);
+                const std::string tail = *after == "/" ? "" : *after;
+                const std::string& folder = loader[next];
+                if (folder.size() > head.size() + tail.size() && startsWith(folder, head) &&
+                    folder.compare(folder.size() - tail.size(), tail.size(), tail) == 0) {
+                    lib = folder.substr(head.size(), folder.size() - head.size() - tail.size());
+                }
+            }
+        }
+        const std::optional<std::string> folder = expanded(entry, lib);
+        if (!folder) {
+            // An entry whose token has no value is dropped, as the loader drops it.
+            continue;
+        }
+        if (seen.insert(*folder).second) {
+            result.searchPath.push_back({*folder, entry});
+            ++next;
+        }
+    }
+    if (next <= loader.size()) {
+        result.defaults.assign(loader.begin() + static_cast<std::ptrdiff_t>(next), loader.end());
+    }
+    return result;
+}
+
+// The subfolders of a search folder that the loader tries first, in its order: those for the
+// processor's levels (glibc-hwcaps) and the older ones named after the platform. All three levels
+// count, as the loader tries each one that the processor supports and the processor is not asked
+// here: a copy for a level that it lacks is looked at too.
+std::vector<std::string> subfolders() {
+    std::vector<std::string> names;
+#if defined(__x86_64__)
+    for (const char* level : {"x86-64-v4", "x86-64-v3", "x86-64-v2"}) {
+        names.push_back(std::string("glibc-hwcaps/") + level);
+    }
+    const std::string hwcap = "x86_64";
+#else
+    const std::string hwcap;
+#endif
+    const std::string name = platform();
+    std::vector<std::string> legacy;
+    for (const std::string& tls : {std::string("tls/"), std::string()}) {
+        for (const std::string& first : {name, std::string()}) {
+            for (const std::string& second : {hwcap, std::string()}) {
+                std::string path = tls;
+                path.append(first.empty() ? "" : first + "/");
+                path.append(second.empty() ? "" : second + "/");
+                if (!path.empty()) {
+                    legacy.push_back(path.substr(0, path.size() - 1));
+                }
+            }
+        }
+    }
+    for (const std::string& path : legacy) {
+        if (std::find(names.begin(), names.end(), path) == names.end()) {
+            names.push_back(path);
+        }
+    }
+    return names;
+}
+
+// The files of that name that the loader's cache lists, in its order, for every kind of program:
+// the loader itself takes only those for its own, and passes over the others.
+std::vector<std::string> cacheEntries(const std::string& fileName) {
+    std::vector<std::string> files;
+    std::ifstream in("/etc/ld.so.cache", std::ios::binary);
+    const std::string cache((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The older format may come first, with entries of three 32-bit numbers.
+    std::size_t start = 0;
+    const std::string oldMagic = "ld.so-1.7.0";
+    if (startsWith(cache, oldMagic) && cache.size() >= 16) {
+        std::uint32_t count = 0;
+        std::memcpy(&count, cache.data() + 12, sizeof count);
+        start = (16 + std::size_t{count} * 12 + 7) / 8 * 8;
+    }
+    const std::string magic = "glibc-ld.so.cache1.1";
+    constexpr std::size_t kHeader = 48;
+    constexpr std::size_t kEntry = 24;
+    if (cache.size() < start + kHeader || cache.compare(start, magic.size(), magic) != 0) {
+        return files;
+    }
+    std::uint32_t count = 0;
+    std::memcpy(&count, cache.data() + start + 20, sizeof count);
+    const auto text = [&](std::uint32_t offset) -> std::string {
+        const std::size_t at = start + offset;
+        if (at >= cache.size()) {
+            return {};
+        }
+        return {cache.c_str() + at};
+    };
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::size_t entry = start + kHeader + std::size_t{i} * kEntry;
+        if (entry + kEntry > cache.size()) {
+            break;
+        }
+        std::uint32_t key = 0;
+        std::uint32_t value = 0;
+        std::memcpy(&key, cache.data() + entry + 4, sizeof key);
+        std::memcpy(&value, cache.data() + entry + 8, sizeof value);
+        if (text(key) == fileName) {
+            files.push_back(text(value));
+        }
+    }
+    return files;
+}
+
+// The folders that /etc/ld.so.conf names, with the files that it includes.
+void readConfiguration(const std::string& file, std::vector<std::string>& folders, int depth = 0) {
+    std::ifstream in(file);
+    for (std::string line; depth < 8 && std::getline(in, line);) {
+        line = line.substr(0, line.find('#'));
+        const auto first = line.find_first_not_of(" \t");
+        if (first == std::string::npos) {
+            continue;
+        }
+        line = line.substr(first, line.find_last_not_of(" \t\r") - first + 1);
+        if (startsWith(line, "include") && line.size() > 7 && std::isspace(line[7])) {
+            std::string pattern = line.substr(line.find_first_not_of(" \t", 7));
+            if (pattern.front() != '/') {
+                pattern.insert(0, std::filesystem::path(file).parent_path().string() + "/");
+            }
+            glob_t matches{};
+            if (glob(pattern.c_str(), 0, nullptr, &matches) == 0) {
+                for (std::size_t i = 0; i < matches.gl_pathc; ++i) {
+                    readConfiguration(matches.gl_pathv[i], folders, depth + 1);
+                }
+            }
+            globfree(&matches);
+        } else if (line.front() == '/') {
+            folders.push_back(line);
+        }
+    }
+}
+
+// --- What a file of that name is -----------------------------------------------------------------
+
+// What the panel finds at one place of the search, and what the loader does with it there.
+struct Seen {
+    std::string file;
+    // What is wrong with it; None for a file that the loader takes.
+    Failure failure = Failure::None;
+    // The loader ends its search at this file, with it or with an error; otherwise it passes the
+    // file over and searches on.
+    bool stops = true;
+    // What it is, as the end of a sentence that begins with its path.
+    std::string what;
+    // The place of the search where it lies: an index into the places of describe().
+    std::size_t place = 0;
+    // The loader never looks there: a folder of /etc/ld.so.conf whose file ldconfig did not list.
+    bool unlisted = false;
+};
+
+std::string octal(unsigned int mode) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", mode & 07777U);
+    return text;
+}
+
+std::string ownerOf(const struct stat& status) {
+    const passwd* user = getpwuid(status.st_uid);
+    const group* grp = getgrgid(status.st_gid);
+    return (user != nullptr ? std::string(user->pw_name) : std::to_string(status.st_uid)) +
+           " (group " +
+           (grp != nullptr ? std::string(grp->gr_name) : std::to_string(status.st_gid)) + ")";
+}
+
+// The processor that an ELF machine number stands for.
+std::string machineName(unsigned int machine) {
+    switch (machine) {
+    case EM_NONE:
+        return "no processor";
+    case EM_386:
+        return "x86 (i386)";
+    case EM_X86_64:
+        return "x86-64";
+    case EM_ARM:
+        return "ARM";
+    case EM_AARCH64:
+        return "AArch64 (ARM64)";
+    case EM_RISCV:
+        return "RISC-V";
+    case EM_PPC:
+        return "PowerPC";
+    case EM_PPC64:
+        return "PowerPC 64";
+    case EM_S390:
+        return "IBM Z (s390)";
+    case EM_MIPS:
+        return "MIPS";
+    case EM_SPARCV9:
+        return "SPARC V9";
+    case 258: // EM_LOONGARCH, which older headers lack.
+        return "LoongArch";
+    default:
+        return "the processor with ELF machine number " + std::to_string(machine);
+    }
+}
+
+// The machine that this program is built for, from its own header; 0 if it cannot be read.
+unsigned int ownMachine() {
+    static const unsigned int machine = [] {
+        ElfW(Ehdr) header{};
+        std::ifstream in("/proc/self/exe", std::ios::binary);
+        return in.read(reinterpret_cast<char*>(&header), sizeof header) ? header.e_machine : 0U;
+    }();
+    return machine;
+}
+
+std::string ownProcessor() {
+    return machineName(ownMachine());
+}
+
+class File {
+public:
+    explicit File(int descriptor) : m_descriptor(descriptor) {}
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+    ~File() {
+        if (m_descriptor >= 0) {
+            ::close(m_descriptor);
+        }
+    }
+    int get() const { return m_descriptor; }
+
+private:
+    int m_descriptor;
+};
+
+// Whether the file holds what its header says: its program headers, and every segment's bytes,
+// which the loader maps and a copy that was cut off lacks. The loader maps them without looking,
+// and the program then ends at the first byte that is not there.
+std::optional<std::string> damage(int descriptor, const ElfW(Ehdr) & header, std::uint64_t size) {
+    const std::uint64_t tableEnd =
+        std::uint64_t{header.e_phoff} + std::uint64_t{header.e_phnum} * sizeof(ElfW(Phdr));
+    if (header.e_phentsize != sizeof(ElfW(Phdr)) || tableEnd > size) {
+        return "its header describes " + std::to_string(tableEnd) + " bytes";
+    }
+    std::vector<ElfW(Phdr)> segments(header.e_phnum);
+    const auto bytes = static_cast<ssize_t>(segments.size() * sizeof(ElfW(Phdr)));
+    if (pread(descriptor, segments.data(), static_cast<std::size_t>(bytes),
+              static_cast<off_t>(header.e_phoff)) != bytes) {
+        return "its header describes " + std::to_string(tableEnd) + " bytes";
+    }
+    std::uint64_t end = 0;
+    for (const ElfW(Phdr) & segment : segments) {
+        if (segment.p_filesz != 0) {
+            end = std::max<std::uint64_t>(end, segment.p_offset + segment.p_filesz);
+        }
+    }
+    if (end > size) {
+        return "its header describes " + std::to_string(end) + " bytes";
+    }
+    return std::nullopt;
+}
+
+// What the file at that path is, as the loader would take it, or nothing if there is none.
+std::optional<Seen> examine(const std::string& path) {
+    struct stat link {};
+    if (::lstat(path.c_str(), &link) != 0) {
+        if (errno == EACCES) {
+            // A folder on the way that this user may not enter: the loader passes it over.
+            return Seen{path, Failure::Unreadable, false,
+                        "cannot be reached: a folder on its way may not be entered by this user (" +
+                            errorText(errno) + ")"};
+        }
+        return std::nullopt;
+    }
+    File file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (file.get() < 0) {
+        const int error = errno;
+        if (error == ELOOP) {
+            return Seen{path, Failure::BrokenLink, true,
+                        "is a symbolic link that leads round in a loop (" + errorText(error) + ")"};
+        }
+        if (error == ENOENT) {
+            std::error_code ignored;
+            const std::string target = std::filesystem::read_symlink(path, ignored).string();
+            return Seen{path, Failure::BrokenLink, false,
+                        "is a symbolic link to " + isolated(target) + ", which does not exist"};
+        }
+        if (error == EACCES) {
+            struct stat target {};
+            const struct stat& status = ::stat(path.c_str(), &target) == 0 ? target : link;
+            return Seen{path, Failure::Unreadable, false,
+                        "may not be read by this user: it belongs to " + ownerOf(status) +
+                            " and has mode " + octal(status.st_mode) + " (" + errorText(error) +
+                            ")"};
+        }
+        return Seen{path, Failure::Refused, true, "cannot be opened (" + errorText(error) + ")"};
+    }
+    struct stat status {};
+    if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
+        return Seen{path, Failure::NotALibrary, true,
+                    S_ISDIR(status.st_mode) ? "is a folder, not a file" : "is not a plain file"};
+    }
+    const auto size = static_cast<std::uint64_t>(status.st_size);
+    unsigned char ident[EI_NIDENT + 4] = {};
+    const ssize_t got = pread(file.get(), ident, sizeof ident, 0);
+    if (got < static_cast<ssize_t>(sizeof ident) || std::memcmp(ident, ELFMAG, SELFMAG) != 0) {
+        return Seen{path, Failure::NotALibrary, true,
+                    size == 0 ? "is empty, not a library" : "is not a library (no ELF header)"};
+    }
+    // The machine lies at the same place in the headers of either width.
+    const bool little = ident[EI_DATA] == ELFDATA2LSB;
+    const unsigned int machine = little ? ident[18] | (ident[19] << 8U) : (ident[18] << 8U) | ident[19];
+    const bool ownClass = ident[EI_CLASS] == (sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32);
+    const std::string width = ident[EI_CLASS] == ELFCLASS32   ? "32-bit"
+                              : ident[EI_CLASS] == ELFCLASS64 ? "64-bit"
+                                                              : "unknown-width";
+    const std::string built = "is a " + width + " library for " + machineName(machine);
+    ElfW(Ehdr) header{};
+    if (!ownClass) {
+        // The loader passes a file of the other width over, as it may belong to the other kind of
+        // program that this computer runs.
+        return Seen{path, Failure::OtherArchitecture, false, built};
+    }
+    if (pread(file.get(), &header, sizeof header, 0) != static_cast<ssize_t>(sizeof header)) {
+        return Seen{path, Failure::NotALibrary, true, "is not a library (its header is cut off)"};
+    }
+    if (little != (std::endian::native == std::endian::little)) {
+        // The loader stops at a file whose bytes are in the other order.
+        return Seen{path, Failure::OtherArchitecture, true, built};
+    }
+    if (machine != ownMachine()) {
+        // The loader passes over a library for another processor of the same width.
+        return Seen{path, Failure::OtherArchitecture, false, built};
+    }
+    if (const std::optional<std::string> missing = damage(file.get(), header, size)) {
+        return Seen{path, Failure::Damaged, true,
+                    "is damaged: " + *missing + ", but the file holds only " +
+                        std::to_string(size) + ", as a copy that was cut off does"};
+    }
+    return Seen{path, Failure::None, true, {}};
+}
+
+// --- The search, place by place ----------------------------------------------------------------
+
+enum class PlaceKind { SearchPath, Cache, Defaults };
+
+// What the panel found where the loader looks, in the loader's order.
+struct Search {
+    Folders folders;
+    std::vector<std::string> cached;
+    std::vector<Seen> seen;
+};
+
+std::string inFolder(const std::string& folder, const std::string& name) {
+    return folder == "/" ? "/" + name : folder + "/" + name;
+}
+
+// Looks at every place of the search for a file of that name; stops at the first file at which
+// the loader stops when untilStop is set.
+Search search(const std::string& fileName, bool untilStop) {
+    Search result;
+    result.folders = folders();
+    result.cached = cacheEntries(fileName);
+    const std::vector<std::string> levels = subfolders();
+    std::set<std::string> looked;
+    std::size_t place = 0;
+    const auto look = [&](const std::string& file, std::size_t at, bool unlisted = false) {
+        if (!looked.insert(file).second) {
+            return false;
+        }
+        std::optional<Seen> seen = examine(file);
+        if (!seen) {
+            return false;
+        }
+        seen->place = at;
+        seen->unlisted = unlisted;
+        result.seen.push_back(*seen);
+        return untilStop && seen->stops && !unlisted;
+    };
+    const auto lookInFolder = [&](const std::string& folder, std::size_t at) {
+        for (const std::string& level : levels) {
+            if (look(inFolder(folder, level) + "/" + fileName, at)) {
+                return true;
+            }
+        }
+        return look(inFolder(folder, fileName), at);
+    };
+    for (const SearchFolder& folder : result.folders.searchPath) {
+        if (lookInFolder(folder.folder, place++)) {
+            return result;
+        }
+    }
+    const std::size_t cachePlace = place++;
+    for (const std::string& file : result.cached) {
+        if (look(file, cachePlace)) {
+            return result;
+        }
+    }
+    const std::size_t defaultsPlace = place;
+    for (const std::string& folder : result.folders.defaults) {
+        if (lookInFolder(folder, defaultsPlace)) {
+            return result;
+        }
+    }
+    if (!untilStop) {
+        // Files that lie where ldconfig would list them, but that it has not listed by this
+        // name: the loader never sees them, an operator who put them there expects it to.
+        std::vector<std::string> configured;
+        readConfiguration("/etc/ld.so.conf", configured);
+        for (const std::string& folder : configured) {
+            look(inFolder(folder, fileName), cachePlace, true);
+        }
+    }
+    return result;
+}
+
+// The description of the search up to the place where it stopped (all of it for none).
+std::string describe(const Search& search, std::optional<std::size_t> stoppedAt) {
+    std::string path;
+    std::size_t place = 0;
+    const std::string program = programFolder();
+    for (const SearchFolder& folder : search.folders.searchPath) {
+        if (stoppedAt && place++ > *stoppedAt) {
+            break;
+        }
+        path += path.empty() ? "" : "; ";
+        const std::string& entry = folder.written;
+        if (folder.folder == ".") {
+            path += entry.empty() ? "an empty entry, which the system's loader reads as the working "
+                                    "folder"
+                                  : "\"" + isolated(entry) +
+                                        "\", which the system's loader reads as the working folder";
+        } else if (folder.folder.front() != '/') {
+            path += "\"" + isolated(entry) + "\", which the system's loader reads in the working folder";
+        } else if (folder.folder != entry) {
+            path += "\"" + isolated(entry) + "\", which the system's loader reads as " +
+                    isolated(folder.folder);
+        } else {
+            path += isolated(entry);
+        }
+    }
+    std::string text = "the folders on LD_LIBRARY_PATH (" +
+                       (search.folders.searchPath.empty() ? std::string("not set") : path) + ")";
+    const std::size_t cachePlace = search.folders.searchPath.size();
+    if (stoppedAt && *stoppedAt < cachePlace) {
+        return text + ", where the search stopped at the first file of that name that could not be "
+                      "used and went no further";
+    }
+    text += ", then the libraries that ldconfig has listed from the folders of /etc/ld.so.conf";
+    if (stoppedAt && *stoppedAt == cachePlace) {
+        return text + ", where the search stopped at the first of them that could not be used and "
+                      "went no further";
+    }
+    std::string defaults;
+    for (const std::string& folder : search.folders.defaults) {
+        defaults += (defaults.empty() ? "" : ", ") + isolated(folder);
+    }
+    return text + ", then the system's default library folders" +
+           (defaults.empty() ? std::string() : " (" + defaults + ")") +
+           ", as the system's loader searches them for every library of the program";
+}
+
+// The loader's words with the file that they name isolated, as every path of the report is.
+std::string withFileIsolated(std::string reason, const std::string& file) {
+    if (!file.empty() && startsWith(reason, file + ":")) {
+        reason.replace(0, file.size(), isolated(file));
+    }
+    return reason;
 }
 
 } // namespace
@@ -139,24 +698,100 @@ std::string fileName(std::string_view bareName) {
 }
 
 Found open(const std::string& fileName) {
+    const bool isPath = fileName.find('/') != std::string::npos;
+    // A copy that is loaded already (LD_PRELOAD) is the one that the loader hands out; it maps
+    // nothing more.
+    if (void* loaded = dlopen(fileName.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD)) {
+        return {loaded};
+    }
+    // The loader maps what a file's header describes without checking that the file holds it, and
+    // a copy that was cut off then ends the program at the first missing byte. The file where the
+    // loader will stop is checked first; which file that is stays the loader's choice.
+    if (isPath) {
+        if (std::optional<Seen> seen = examine(fileName);
+            seen && seen->failure == Failure::Damaged) {
+            return {nullptr, Failure::Damaged, isolated(fileName) + " " + seen->what,
+                    isolated(fileName) + " only, the place that the program names"};
+        }
+    } else {
+        const Search ahead = search(fileName, true);
+        if (!ahead.seen.empty() && ahead.seen.back().failure == Failure::Damaged) {
+            const Seen& seen = ahead.seen.back();
+            return {nullptr, Failure::Damaged, isolated(seen.file) + " " + seen.what,
+                    describe(ahead, seen.place)};
+        }
+    }
     // A bare name goes to the loader as it stands, so that its search finds the library as it
-    // finds any other: a copy that is loaded already (LD_PRELOAD) is reused, and its subfolders
-    // for this processor, its cache and its rules apply. Every function that the library needs is
-    // bound now, so that a missing one is reported here rather than ending the program at the
-    // call that first needs it.
+    // finds any other: its subfolders for this processor, its cache and its rules apply. Every
+    // function that the library needs is bound now, so that a missing one is reported here rather
+    // than ending the program at the call that first needs it.
     void* handle = dlopen(fileName.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle != nullptr) {
         return {handle};
     }
-    std::string reason = lastError("the library could not be loaded");
-    const Failure failure = failureOf(fileName, reason);
-    if (!startsWith(reason, fileName) && fileName.find('/') != std::string::npos) {
-        // The loader names the file only when the file itself is at fault.
-        reason = fileName + ": " + reason;
+    const std::string said = lastError("the library could not be loaded");
+    if (isPath) {
+        std::optional<Seen> seen = examine(fileName);
+        Failure failure = seen ? (seen->failure == Failure::None ? failureOf(said) : seen->failure)
+                               : Failure::NotFound;
+        std::string reason = withFileIsolated(said, fileName);
+        if (!startsWith(said, fileName)) {
+            // The loader names the file only when the file itself is at fault.
+            reason = isolated(fileName) + ": " + said;
+        }
+        if (seen && seen->failure != Failure::None) {
+            reason = isolated(fileName) + " " + seen->what + " (the system's loader: " + said + ")";
+        }
+        return {nullptr, failure, std::move(reason),
+                isolated(fileName) + " only, the place that the program names"};
+    }
+    // The loader says the same of a name that it found nowhere and of files that it passed over;
+    // the places that it searched tell them apart. The file at which it stopped is the one at
+    // fault; without one, the first file that it passed over; without that, there is none.
+    const Search looked = search(fileName, false);
+    const auto stopper = std::find_if(looked.seen.begin(), looked.seen.end(),
+                                      [](const Seen& seen) { return seen.stops && !seen.unlisted; });
+    const bool noFile = startsWith(said, fileName + kNoFile);
+    const Seen* atFault = nullptr;
+    if (stopper != looked.seen.end() && !noFile) {
+        atFault = &*stopper;
+    } else if (!looked.seen.empty()) {
+        atFault = &looked.seen.front();
+    }
+    if (atFault == nullptr) {
+        return {nullptr, Failure::NotFound, said, {}};
+    }
+    std::string passedOver;
+    for (const Seen& seen : looked.seen) {
+        if (&seen != atFault && !seen.stops && !seen.unlisted) {
+            passedOver += (passedOver.empty() ? "" : "; ") + isolated(seen.file) + " " + seen.what;
+        }
+    }
+    Failure failure = atFault->failure;
+    std::string reason;
+    if (atFault->unlisted) {
+        reason = isolated(atFault->file) + " lies in a folder of /etc/ld.so.conf, but ldconfig has "
+                                           "not listed it as " +
+                 fileName + (atFault->failure == Failure::None ? "" : "; it " + atFault->what);
+        if (failure == Failure::None) {
+            failure = Failure::NotListed;
+        }
+    } else if (failure == Failure::None) {
+        failure = failureOf(said);
+        reason = "the system's loader took " + isolated(atFault->file) + " and refused it: " +
+                 withFileIsolated(said, atFault->file);
+    } else {
+        reason = isolated(atFault->file) + " " + atFault->what +
+                 (atFault->stops ? ", at which the system's loader stopped"
+                                 : ", which the system's loader passed over") +
+                 " (the system's loader: " + withFileIsolated(said, atFault->file) + ")";
+    }
+    if (!passedOver.empty()) {
+        reason += "; before it, the system's loader passed over " + passedOver;
     }
     std::string searchedIn;
-    if (fileName.find('/') != std::string::npos) {
-        searchedIn = fileName + " only, the place that the program names";
+    if (atFault->stops && !atFault->unlisted) {
+        searchedIn = describe(looked, atFault->place);
     }
     return {nullptr, failure, std::move(reason), std::move(searchedIn)};
 }
@@ -165,32 +800,24 @@ Found lookUp(void* library, const char* name) {
     dlerror();
     void* address = dlsym(library, name);
     if (address == nullptr) {
-        return {nullptr, Failure::NoEntryPoint, lastError("the entry point is not exported")};
+        const std::string said = lastError("the entry point is not exported");
+        link_map* map = nullptr;
+        const std::string file =
+            dlinfo(library, RTLD_DI_LINKMAP, &map) == 0 && map != nullptr ? map->l_name : "";
+        return {nullptr, Failure::NoEntryPoint, withFileIsolated(said, file)};
     }
     return {address};
 }
 
 std::string searchDescription() {
-    std::string path;
-    for (const std::string& entry : searchPathEntries()) {
-        path += path.empty() ? "" : "; ";
-        const std::string expanded = withOrigin(entry);
-        if (entry.empty()) {
-            path += "an empty entry, which the system's loader reads as the working folder";
-        } else if (expanded.front() != '/') {
-            path += "\"" + entry + "\", which the system's loader reads in the working folder";
-        } else if (expanded != entry) {
-            // $ORIGIN is the program's own folder.
-            path.append("\"").append(entry).append("\", which the system's loader reads as ");
-            path += expanded;
-        } else {
-            path += entry;
-        }
-    }
-    return "the folders on LD_LIBRARY_PATH (" + (path.empty() ? std::string("not set") : path) +
-           "), then the libraries that ldconfig has listed from the folders of /etc/ld.so.conf, "
-           "then the system's default library folders, as the system's loader searches them for "
-           "every library of the program";
+    Search folderOnly;
+    folderOnly.folders = folders();
+    return describe(folderOnly, std::nullopt);
+}
+
+// The panel is installed here from its package only.
+std::string portableFolder() {
+    return {};
 }
 
 std::string placementAdvice(const std::string& fileName) {
@@ -213,15 +840,29 @@ std::string remedy(Failure failure, const std::string& fileName) {
                " needs, as the library's maker says: the details below name the library or "
                "function that is missing (\"ldd -r\" on the library lists them all).";
     case Failure::OtherArchitecture:
-        return "This panel is a " + bits +
-               "-bit program, and a library loads only into a program built for the same "
-               "processor and width: install the " +
-               bits + "-bit version of " + fileName + " for this computer in its place.";
+        return "This panel is a " + bits + "-bit program for " + ownProcessor() +
+               ", and a library loads only into a program built for the same processor and "
+               "width: in place of the file named in the details below, install the " +
+               bits + "-bit version of " + fileName + " for " + ownProcessor() + ".";
+    case Failure::Unreadable:
+        return "Let every user of the panel read the file named in the details below, as every "
+               "library must be readable, for example with \"sudo chmod a+r\" on it (and "
+               "\"sudo chmod a+rx\" on a folder on its way that they may not enter).";
+    case Failure::BrokenLink:
+        return "Replace the symbolic link named in the details below with the controller library " +
+               fileName + " itself, or make it lead to that library.";
+    case Failure::NotListed:
+        return R"(Run "sudo ldconfig", after which "ldconfig -p" lists )" + fileName +
+               " from the file named in the details below (a library that names itself "
+               "otherwise, such as " +
+               fileName + ".1, is listed by that name only: keep it under that name and add a link " +
+               fileName + " to it).";
     case Failure::None:
     case Failure::NotFound:
     case Failure::NotALibrary:
     case Failure::NoEntryPoint:
     case Failure::Refused:
+    case Failure::Damaged:
         break;
     }
     return placementAdvice(fileName);

@@ -325,7 +325,7 @@ Found open(const std::string& fileName) {
     }
     std::string searchedIn;
     if (named) {
-        searchedIn = toUtf8(path) + " only, the place that the program names";
+        searchedIn = isolated(toUtf8(path)) + " only, the place that the program names";
     }
     if (path.empty() || !isFile(path)) {
         return {nullptr, Failure::NotFound, systemMessage(ERROR_MOD_NOT_FOUND, fileName),
@@ -367,8 +367,37 @@ Found lookUp(void* library, const char* name) {
     return {reinterpret_cast<void*>(address)};
 }
 
+// The folders inside the system folder that the file-system redirector leaves alone for a 32-bit
+// program, as Microsoft lists them; every other one it takes to the same place in SysWOW64.
+constexpr const wchar_t* kNotRedirected[] = {L"catroot", L"catroot2", L"driverstore",
+                                             L"drivers\\etc", L"logfiles", L"spool"};
+
+// A folder inside System32 as a 32-bit program on 64-bit Windows is given it: the same place in
+// SysWOW64, unless the redirector leaves it alone; empty for a folder outside System32 or one
+// that it leaves alone.
+std::wstring redirected(std::wstring folder, const std::wstring& asked, const std::wstring& given) {
+    std::replace(folder.begin(), folder.end(), L'/', L'\\');
+    while (folder.size() > 3 && folder.back() == L'\\') {
+        folder.pop_back();
+    }
+    if (folder.size() < asked.size() || !sameFolder(folder.substr(0, asked.size()), asked) ||
+        (folder.size() > asked.size() && folder[asked.size()] != L'\\')) {
+        return {};
+    }
+    const std::wstring inside = folder.substr(asked.size());
+    for (const wchar_t* exempt : kNotRedirected) {
+        const std::wstring name = std::wstring(L"\\") + exempt;
+        if (inside.size() >= name.size() && sameFolder(inside.substr(0, name.size()), name) &&
+            (inside.size() == name.size() || inside[name.size()] == L'\\')) {
+            return {};
+        }
+    }
+    return given + inside;
+}
+
 std::string searchDescription() {
-    // A 32-bit program on 64-bit Windows that names System32 is given SysWOW64, on PATH too.
+    // A 32-bit program on 64-bit Windows that names System32, or a folder inside it, is given
+    // SysWOW64, on PATH too.
     const std::wstring asked = [] {
         std::wstring folder(MAX_PATH, L'\0');
         folder.resize(GetSystemDirectoryW(folder.data(), static_cast<UINT>(folder.size())));
@@ -378,24 +407,33 @@ std::string searchDescription() {
     std::string folders;
     for (const std::wstring& folder : pathEntries()) {
         folders += folders.empty() ? "" : "; ";
+        const std::wstring instead =
+            sameFolder(asked, given) ? std::wstring() : redirected(folder, asked, given);
         if (!isAbsoluteFolder(folder)) {
             // A relative entry, or a variable that was never expanded (%SystemRoot%\System32).
-            folders += "\"" + toUtf8(folder) + "\" (not a full path, so not searched)";
-        } else if (!sameFolder(asked, given) && sameFolder(folder, asked)) {
-            folders += toUtf8(given) + " (named as " + toUtf8(folder) + ")";
+            folders += "\"" + isolated(toUtf8(folder)) + "\" (not a full path, so not searched)";
+        } else if (!instead.empty()) {
+            folders += isolated(toUtf8(instead)) + " (named as " + isolated(toUtf8(folder)) + ")";
         } else {
-            folders += toUtf8(folder);
+            folders += isolated(toUtf8(folder));
         }
     }
-    return "the program's own folder (" + toUtf8(programFolder()) +
-           "), then the Windows system folder (" + toUtf8(given) + "), then the folders on PATH (" +
-           (folders.empty() ? std::string("none") : folders) +
+    return "the program's own folder (" + isolated(toUtf8(programFolder())) +
+           "), then the Windows system folder (" + isolated(toUtf8(given)) +
+           "), then the folders on PATH (" + (folders.empty() ? std::string("none") : folders) +
            "); the first folder that holds it decides; never the working folder";
+}
+
+// The installer writes its uninstaller, Uninstall.exe, beside the program's folder bin\; the zip
+// holds none, and a copy unpacked from it has none.
+std::string portableFolder() {
+    const std::wstring folder = programFolder();
+    return isFile(inFolder(folderOf(folder), L"Uninstall.exe")) ? std::string() : toUtf8(folder);
 }
 
 std::string placementAdvice(const std::string& fileName) {
     return "To use a controller, put its library " + fileName + " into the program's folder (" +
-           toUtf8(programFolder()) + ") or into a folder on PATH.";
+           isolated(toUtf8(programFolder())) + ") or into a folder on PATH.";
 }
 
 std::string remedy(Failure failure, const std::string& fileName) {
@@ -406,17 +444,28 @@ std::string remedy(Failure failure, const std::string& fileName) {
                "for there, in the program's folder and in the Windows system folder only, and a "
                "DLL of the same name that the panel has loaded already, such as one of its own, "
                "is used in their place. The details below give the loader's reason.";
-    case Failure::OtherArchitecture:
+    case Failure::OtherArchitecture: {
+        // A portable copy is replaced by the other architecture's zip, an installed panel by
+        // its installer.
+        const bool portable = !portableFolder().empty();
         return "This panel is the " + bits(true) + "-bit one, and a " + bits(false) + "-bit " +
-               fileName + " loads only into the " + bits(false) + "-bit panel: install that one " +
-               "(its installer is kestravo-example-" + KESTRAVO_VERSION + "-win" + bits(false) +
-               ".exe) in place of this one, or get the " + bits(true) + "-bit " + fileName +
+               fileName + " loads only into the " + bits(false) + "-bit panel: " +
+               (portable ? "use that one (its zip is kestravo-example-" + std::string(KESTRAVO_VERSION) +
+                               "-win" + bits(false) + ".zip)"
+                         : "install that one (its installer is kestravo-example-" +
+                               std::string(KESTRAVO_VERSION) + "-win" + bits(false) + ".exe)") +
+               " in place of this one, or get the " + bits(true) + "-bit " + fileName +
                " from the library's maker.";
+    }
     case Failure::None:
     case Failure::NotFound:
     case Failure::NotALibrary:
     case Failure::NoEntryPoint:
     case Failure::Refused:
+    case Failure::Unreadable:
+    case Failure::BrokenLink:
+    case Failure::Damaged:
+    case Failure::NotListed:
         break;
     }
     return placementAdvice(fileName);

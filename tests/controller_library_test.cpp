@@ -155,7 +155,8 @@ TEST(PlacementAdvice, NamesTheLibraryAndWhereThisPlatformsLoaderFindsIt) {
     EXPECT_THAT(advice, HasSubstr(" " + name + " "));
     const std::vector<std::string> places =
         kLibrarySuffix == ".dll"
-            ? std::vector<std::string>{"the program's folder (" + kProgramFolder + ")",
+            ? std::vector<std::string>{"the program's folder (" +
+                                           nmc::dynamic_library::isolated(kProgramFolder) + ")",
                                        "a folder on PATH"}
             : std::vector<std::string>{"/usr/local/lib", "sudo ldconfig", "LD_LIBRARY_PATH"};
     for (const std::string& place : places) {

@@ -328,7 +328,9 @@ TEST_F(MainFormTest, ALibraryThatCannotBeBoundIsReportedInPlainWordsAndEndsThePr
                     HasSubstr("start \"Kestravo Example (simulated controller)\" from the "
                               "applications menu (the program kestravo-example-simulated)."));
         const std::string details = paragraphs[3].toStdString();
-        EXPECT_THAT(details, ::testing::StartsWith("Details: \"" + c.library + "\""));
+        EXPECT_THAT(details, ::testing::StartsWith("Details: \"" +
+                                                   nmc::dynamic_library::isolated(c.library) +
+                                                   "\""));
         EXPECT_THAT(details, HasSubstr("\"NmcInit\""));
         // The loader's own words, as the binding gives them for the same call.
         try {

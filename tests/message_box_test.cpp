@@ -7,7 +7,9 @@
 #include "message_box.h"
 #include "procedures.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QClipboard>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -16,12 +18,17 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -34,6 +41,37 @@ std::string missingLibraryReport() {
     }
     ADD_FAILURE() << "a missing library was bound";
     return {};
+}
+
+// The report of a library that is not installed, whose search names these folders on
+// LD_LIBRARY_PATH.
+std::string reportNaming(const std::vector<std::string>& folders) {
+    using nmc::dynamic_library::isolated;
+    std::string named;
+    for (const std::string& folder : folders) {
+        named += (named.empty() ? "" : "; ") + isolated(folder);
+    }
+    const nmc::BindError error("libnmclib.so", "NmcInit", nmc::dynamic_library::Failure::NotFound,
+                               "libnmclib.so: cannot open shared object file: No such file or "
+                               "directory",
+                               "the folders on LD_LIBRARY_PATH (" + named +
+                                   "), then the libraries that ldconfig has listed from the "
+                                   "folders of /etc/ld.so.conf, then the system's default "
+                                   "library folders");
+    return libraryReport(error);
+}
+
+// Where the first character of part is drawn, in reading order: its line from the top, then the
+// left edge of the character on that line.
+std::pair<qreal, qreal> drawnAt(const QTextEdit& text, const QString& part) {
+    const QTextDocument* document = text.document();
+    const int at = static_cast<int>(document->toPlainText().indexOf(part));
+    const QTextBlock block = document->findBlock(at);
+    const int inBlock = at - block.position();
+    const QTextLine line = block.layout()->lineForTextPosition(inBlock);
+    const qreal from = line.cursorToX(inBlock);
+    const qreal to = line.cursorToX(inBlock + 1);
+    return {block.layout()->position().y() + line.y(), std::min(from, to)};
 }
 
 class MessageBoxTest : public ::testing::Test {
@@ -126,29 +164,138 @@ TEST_F(MessageBoxTest, ALongTextFitsTheScreenWithItsOkButtonAndCanBeReadWhole) {
         EXPECT_EQ(QApplication::focusWidget(), ok);
 
         EXPECT_EQ(box->text().toStdString(), c.text);
-        // The label that the toolkit names as the box's text.
+        // The label that the toolkit names as the box's text, or where the text is too long for
+        // it, the text that scrolls in its place.
         const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
         ASSERT_NE(label, nullptr);
         EXPECT_EQ(label->text(), box->text());
-        EXPECT_TRUE(label->isVisible());
-        EXPECT_GE(label->height(), label->heightForWidth(label->width())) << "the text is cut";
-        const auto* scroll = box->findChild<QScrollArea*>();
-        if (scroll != nullptr && scroll->isAncestorOf(label)) {
-            if (c.wideWord) {
-                EXPECT_GT(label->width(), scroll->viewport()->width());
-                EXPECT_EQ(scroll->horizontalScrollBar()->maximum(),
-                          label->width() - scroll->viewport()->width())
-                    << "the text is cut sideways";
-            } else {
-                EXPECT_LE(label->width(), scroll->viewport()->width())
-                    << "the text is cut sideways";
-            }
-            EXPECT_EQ(scroll->verticalScrollBar()->maximum(),
-                      label->height() - scroll->viewport()->height());
-        } else {
+        const auto* text = box->findChild<QTextEdit*>(QStringLiteral("messageText"));
+        if (text == nullptr) {
             EXPECT_FALSE(c.wideWord) << "a word wider than the screen does not scroll";
+            EXPECT_TRUE(label->isVisible());
+            EXPECT_GE(label->height(), label->heightForWidth(label->width())) << "the text is cut";
             EXPECT_TRUE(box->rect().contains(label->geometry())) << "the text is cut";
+            continue;
         }
+        EXPECT_FALSE(label->isVisible());
+        EXPECT_TRUE(text->isVisible());
+        EXPECT_TRUE(box->rect().contains(text->geometry()));
+        EXPECT_EQ(text->toPlainText(), box->text());
+        // Every line keeps to the box but one that is a single word wider than it; that one
+        // scrolls sideways, and nothing else does.
+        const int viewport = text->viewport()->width();
+        qreal widest = 0;
+        for (QTextBlock block = text->document()->begin(); block.isValid(); block = block.next()) {
+            const QTextLayout* layout = block.layout();
+            for (int i = 0; i < layout->lineCount(); ++i) {
+                const QTextLine line = layout->lineAt(i);
+                const QString words = block.text().mid(line.textStart(), line.textLength());
+                widest = std::max(widest, line.naturalTextWidth());
+                if (!words.trimmed().contains(u' ')) {
+                    continue;
+                }
+                EXPECT_LE(line.naturalTextWidth(), viewport + 1)
+                    << "a line of words is wider than the box: " << words.toStdString();
+            }
+        }
+        if (c.wideWord) {
+            EXPECT_GT(widest, viewport);
+            EXPECT_GE(text->horizontalScrollBar()->maximum() + viewport, static_cast<int>(widest))
+                << "the text is cut sideways";
+        } else {
+            EXPECT_EQ(text->horizontalScrollBar()->maximum(), 0);
+        }
+        // The first sentence is whole and in view before anything is scrolled.
+        const QTextBlock first = text->document()->begin();
+        const QTextLayout* layout = first.layout();
+        const int sentenceEnd = static_cast<int>(first.text().indexOf(u'.'));
+        const QTextLine lastLine = layout->lineForTextPosition(std::max(0, sentenceEnd));
+        EXPECT_LE(layout->position().y() + lastLine.y() + lastLine.height(),
+                  text->viewport()->height() + 1)
+            << "the first sentence is cut";
+        EXPECT_EQ(text->verticalScrollBar()->value(), 0);
+        // The box is no higher than its text needs.
+        EXPECT_LE(text->height(),
+                  static_cast<int>(text->document()->documentLayout()->documentSize().height()) +
+                      text->horizontalScrollBar()->sizeHint().height() + 2 * text->frameWidth() +
+                      1);
+    }
+}
+
+// A report that names a folder of 200 letters: it wraps as any text, only that name scrolls
+// sideways, the first sentence is whole and OK is in view.
+TEST_F(MessageBoxTest, AReportWithALongFolderNameWrapsAndOnlyTheNameScrollsSideways) {
+    const std::string report = reportNaming({"/opt/" + std::string(200, 'k')});
+    const auto box = show(report, true);
+    const QRect area = box->screen()->availableGeometry();
+    EXPECT_TRUE(area.contains(box->frameGeometry()));
+    const QAbstractButton* ok = box->buttons().front();
+    EXPECT_TRUE(ok->isVisible());
+    EXPECT_TRUE(area.contains(QRect(ok->mapToGlobal(QPoint(0, 0)), ok->size())));
+    const auto* text = box->findChild<QTextEdit*>(QStringLiteral("messageText"));
+    ASSERT_NE(text, nullptr) << "a name wider than the screen, yet nothing scrolls";
+    const QTextBlock first = text->document()->begin();
+    const QTextLayout* layout = first.layout();
+    for (int i = 0; i < layout->lineCount(); ++i) {
+        EXPECT_LE(layout->lineAt(i).naturalTextWidth(), text->viewport()->width() + 1)
+            << "the first sentence does not wrap";
+    }
+    EXPECT_LE(layout->position().y() + layout->boundingRect().height(),
+              text->viewport()->height() + 1)
+        << "the first sentence is cut";
+    EXPECT_GT(text->horizontalScrollBar()->maximum(), 0) << "the long name cannot be scrolled to";
+    // The text makes a box as high as it needs, no higher.
+    EXPECT_LE(text->height(),
+              static_cast<int>(text->document()->documentLayout()->documentSize().height()) +
+                  text->horizontalScrollBar()->sizeHint().height() + 2 * text->frameWidth() + 1);
+}
+
+// Folder names in Hebrew and in Arabic read in their own order in the box, and what is copied
+// from it is the path as it is.
+TEST_F(MessageBoxTest, FolderNamesInHebrewAndArabicReadInOrderAndCopyAsTheyAre) {
+    struct Case {
+        const char* name;
+        QString first;
+        QString second;
+    };
+    const Case cases[] = {
+        {"Hebrew", QStringLiteral(u"בקר"), QStringLiteral(u"ספריה")},
+        {"Arabic", QStringLiteral(u"وحدة"), QStringLiteral(u"مكتبة")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = "/opt/" + c.first + "/" + c.second;
+        const std::string report =
+            reportNaming({folder.toStdString(), "/srv/" + std::string(160, 'k')});
+        const auto box = show(report, true);
+        const auto* text = box->findChild<QTextEdit*>(QStringLiteral("messageText"));
+        ASSERT_NE(text, nullptr);
+        // Drawn left to right as written: /opt, then the first folder, then the second.
+        EXPECT_LT(drawnAt(*text, QStringLiteral("opt")), drawnAt(*text, c.first));
+        EXPECT_LT(drawnAt(*text, c.first), drawnAt(*text, c.second));
+
+        // Copied from the text: every word of it, without the marks around the path.
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        clipboard->clear();
+        auto* editable = const_cast<QTextEdit*>(text);
+        editable->selectAll();
+        editable->copy();
+        const QString copied = clipboard->text();
+        EXPECT_TRUE(copied.contains("(" + folder + "; /srv/k")) << copied.toStdString();
+        EXPECT_FALSE(copied.contains(QChar(u'\u2066')) || copied.contains(QChar(u'\u2069')) ||
+                     copied.contains(QChar(u'\u200E')));
+        // Copied from the label's selection, or by the box itself where it copies (Ctrl+C in a
+        // box on Windows): the same.
+        clipboard->setText(QString::fromStdString(report));
+        EXPECT_EQ(clipboard->text().toStdString(),
+                  nmc::dynamic_library::withoutIsolates(report));
+        clipboard->clear();
+        QTest::keyClick(box.get(), Qt::Key_C, Qt::ControlModifier);
+        if (!clipboard->text().isEmpty()) {
+            EXPECT_TRUE(clipboard->text().contains("(" + folder + "; /srv/k"));
+            EXPECT_FALSE(clipboard->text().contains(QChar(u'\u2066')));
+        }
+        EXPECT_EQ(box->text().toStdString(), report) << "the box's text lost its marks";
     }
 }
 

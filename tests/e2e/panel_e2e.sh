@@ -131,7 +131,7 @@ start_simulated_panel LD_LIBRARY_PATH="$recording_dir" NMCLIB_RECORD="$record" \
 kill -s TERM "$app"
 wait_for_panel_exit_without_box "the simulated launcher without its simulator showed a message box"
 simulator=$(realpath -m "$lonely/$simulator_from_bindir/libnmclib.so")
-report=$(cat "$work/panel.log")
+report=$(without_marks <"$work/panel.log")
 [[ $report == *"It was looked for in $simulator only"* ]] ||
     fail "the simulated launcher's report does not name the one file $simulator: $report"
 for wrong in LD_LIBRARY_PATH "To try the panel" "(simulated controller)"; do

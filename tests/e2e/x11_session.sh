@@ -63,6 +63,9 @@ visible_window() {
     xdotool search --onlyvisible --name "^$pattern\$" 2>/dev/null | head -n1
 }
 has_window() { [[ -n $(visible_window "$1") ]]; }
+# The panel's words as an operator copies them: without the marks (U+2066, U+2069 and U+200E)
+# that isolate each path in a report as left-to-right text.
+without_marks() { sed 's/\xe2\x81\xa6//g; s/\xe2\x81\xa9//g; s/\xe2\x80\x8e//g'; }
 
 # Copies the open message box of a Windows program under Wine with Ctrl+C, as a Windows message box
 # allows; Wine hands the clipboard to X. Sets $message to what was copied: the title, the text and

@@ -11,6 +11,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -22,6 +23,10 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 
 const bool kWindows = std::string(LIBRARY_SUFFIX) == ".dll";
+// On Windows this test runs from the build folder, as from a copy unpacked from the portable zip
+// (no uninstaller beside its folder), and once more from a copy laid out as the installer leaves
+// it, told by KESTRAVO_INSTALLED_COPY.
+const bool kInstalledCopy = std::getenv("KESTRAVO_INSTALLED_COPY") != nullptr;
 const std::string kBits = sizeof(void*) == 8 ? "64" : "32";
 const std::string kOtherBits = sizeof(void*) == 8 ? "32" : "64";
 
@@ -49,6 +54,8 @@ nmc::BindError failureOf(const std::string& library) {
 
 struct Case {
     const char* name;
+    // The library as the program names it; empty for a kind of failure that this platform's
+    // loader does not give.
     std::string library;
     Failure failure;
     const char* firstSentence;
@@ -99,8 +106,8 @@ const std::vector<Case>& cases() {
          "panel, so the panel cannot load it and will now close.",
          {"This panel is a " + kBits + "-bit program", "install the " + kBits + "-bit version"},
          {"This panel is the " + kBits + "-bit one",
-          "install that one (its installer is kestravo-example-" KESTRAVO_VERSION "-win" +
-              kOtherBits + ".exe)",
+          "use that one (its zip is kestravo-example-" KESTRAVO_VERSION "-win" + kOtherBits +
+              ".zip)",
           "or get the " + kBits + "-bit"}},
         {"not a library",
          NOT_A_LIBRARY,
@@ -109,6 +116,28 @@ const std::vector<Case>& cases() {
          "load it and will now close.",
          {"Replace the file named in the details below"},
          {"Replace the file named in the details below"}},
+        {"refused by the loader",
+         REFUSED_LIBRARY,
+         Failure::Refused,
+         "The controller library is installed, but the system refused to load it, so the panel "
+         "will now close.",
+         {"Check the file named in the details below", "install libnmclib.so again"},
+         {"Check the file named in the details below", "install nmclib.dll again"}},
+        {"damaged",
+         kWindows ? "" : DAMAGED_LIBRARY,
+         Failure::Damaged,
+         "The controller library that is installed is damaged, so the panel cannot load it and "
+         "will now close.",
+         {"Replace the damaged file named in the details below with a whole copy"},
+         {}},
+        {"a symbolic link that leads round in a loop",
+         kWindows ? "" : LINK_LOOP_LIBRARY,
+         Failure::BrokenLink,
+         "The file installed as the controller library is a symbolic link that cannot be "
+         "followed, so the panel cannot load it and will now close.",
+         {"Replace the symbolic link named in the details below with the controller library "
+          "libnmclib.so itself"},
+         {}},
         {"an entry point is missing",
          NO_NMCINIT_LIBRARY,
          Failure::NoEntryPoint,
@@ -121,8 +150,14 @@ const std::vector<Case>& cases() {
 }
 
 TEST(LibraryReport, SaysWhatHappenedThenItsOwnRemedyByTheLibrarysFileNameThenTheDetails) {
+    if (kInstalledCopy) {
+        GTEST_SKIP() << "the copy laid out as installed checks what differs only";
+    }
     for (const Case& c : cases()) {
         SCOPED_TRACE(c.name);
+        if (c.library.empty()) {
+            continue;
+        }
         const nmc::BindError error = failureOf(c.library);
         EXPECT_EQ(error.failure(), c.failure) << error.what();
         const std::filesystem::path path(c.library);
@@ -131,7 +166,8 @@ TEST(LibraryReport, SaysWhatHappenedThenItsOwnRemedyByTheLibrarysFileNameThenThe
         const std::vector<std::string> parts = paragraphs(libraryReport(error));
         ASSERT_EQ(parts.size(), 4U);
         EXPECT_EQ(parts[0], c.firstSentence);
-        const std::string& remedy = parts[1];
+        // As it reads: the marks around a path (the program's folder on Windows) aside.
+        const std::string remedy = nmc::dynamic_library::withoutIsolates(parts[1]);
         for (const std::string& part : kWindows ? c.windowsRemedy : c.linuxRemedy) {
             EXPECT_THAT(remedy, HasSubstr(part));
         }
@@ -143,18 +179,83 @@ TEST(LibraryReport, SaysWhatHappenedThenItsOwnRemedyByTheLibrarysFileNameThenThe
             EXPECT_THAT(remedy, Not(HasSubstr(path.parent_path().string())));
         }
         EXPECT_EQ(remedy.find('\n'), std::string::npos);
-        // As the installer names the Start-menu link on Windows, and the desktop entry elsewhere.
-        EXPECT_THAT(parts[2],
-                    HasSubstr(kWindows ? "To try the panel without a controller, start \"Kestravo "
-                                         "Example (" +
-                                             kBits +
-                                             "-bit, simulated controller)\" "
-                                             "from the Start menu"
-                                       : "To try the panel without a controller, start \"Kestravo "
-                                         "Example (simulated controller)\" from the applications "
-                                         "menu"));
-        EXPECT_THAT(parts[3], ::testing::StartsWith("Details: \"" + c.library + "\""));
+        // A portable copy's simulated panel beside it on Windows, and the desktop entry elsewhere.
+        EXPECT_EQ(parts[2],
+                  kWindows ? "To try the panel without a controller, start the simulated panel " +
+                                 nmc::dynamic_library::isolated(PROGRAM_FOLDER
+                                                                "\\kestravo-example-simulated.exe") +
+                                 " beside this one, which came with it."
+                           : "To try the panel without a controller, start \"Kestravo Example "
+                             "(simulated controller)\" from the applications menu (the program "
+                             "kestravo-example-simulated).");
+        EXPECT_THAT(parts[3], ::testing::StartsWith("Details: \"" +
+                                                    nmc::dynamic_library::isolated(c.library) +
+                                                    "\""));
         EXPECT_THAT(parts[3], HasSubstr(error.reason()));
+    }
+}
+
+// The installed panel advises its Start-menu link and the other architecture's installer, as the
+// installer names them; a portable copy (above) its own simulated panel and the other zip.
+TEST(LibraryReport, OfAnInstalledWindowsPanelAdvisesItsStartMenuLinkAndTheOtherInstaller) {
+    if (!kInstalledCopy) {
+        GTEST_SKIP() << "runs in the copy laid out as the installer leaves it";
+    }
+    const std::vector<std::string> parts = paragraphs(libraryReport(failureOf(OTHER_ARCHITECTURE_LIBRARY)));
+    ASSERT_EQ(parts.size(), 4U);
+    EXPECT_THAT(parts[1], HasSubstr("install that one (its installer is kestravo-example-" KESTRAVO_VERSION
+                                    "-win" + kOtherBits + ".exe)"));
+    EXPECT_THAT(parts[1], Not(HasSubstr(".zip")));
+    EXPECT_EQ(parts[2], "To try the panel without a controller, start \"Kestravo Example (" + kBits +
+                            "-bit, simulated controller)\" from the Start menu (the program "
+                            "kestravo-example-simulated.exe).");
+}
+
+// Two failures that the loader tests make where this test cannot: a library that this user may
+// not read, as root's file of mode 0600 is for every other user (made as the user nobody), and one
+// that lies in a configured folder that the loader's cache does not list yet (made in a private
+// mount namespace); here their reports.
+TEST(LibraryReport, OfAFileThatTheLoaderCouldNotSeeNamesItAndTheRemedy) {
+    if (kWindows) {
+        GTEST_SKIP() << "Windows has no failures of these kinds";
+    }
+    using nmc::dynamic_library::isolated;
+    const std::string file = "/usr/local/lib/libnmclib.so";
+    struct Made {
+        Failure failure;
+        std::string reason;
+        const char* firstSentence;
+        std::vector<std::string> remedy;
+    };
+    const std::vector<Made> made{
+        {Failure::Unreadable,
+         isolated(file) +
+             " may not be read by this user: it belongs to root (group root) and has mode 0600",
+         "The controller library is installed, but this user may not read it, so the panel "
+         "cannot load it and will now close.",
+         {"Let every user of the panel read the file named in the details below",
+          "\"sudo chmod a+r\""}},
+        {Failure::NotListed,
+         isolated(file) + " lies in a folder of /etc/ld.so.conf, but ldconfig has not listed it "
+                          "as libnmclib.so",
+         "The controller library is installed, but the system's loader has not listed it yet, so "
+         "the panel cannot load it and will now close.",
+         {"Run \"sudo ldconfig\", after which \"ldconfig -p\" lists libnmclib.so from the file "
+          "named in the details below",
+          "add a link libnmclib.so to it"}},
+    };
+    for (const Made& m : made) {
+        SCOPED_TRACE(m.firstSentence);
+        const nmc::BindError error("libnmclib.so", "NmcInit", m.failure, m.reason,
+                                   "the folders on LD_LIBRARY_PATH (not set)");
+        const std::vector<std::string> parts = paragraphs(libraryReport(error));
+        ASSERT_EQ(parts.size(), 4U);
+        EXPECT_EQ(parts[0], m.firstSentence);
+        for (const std::string& part : m.remedy) {
+            EXPECT_THAT(parts[1], HasSubstr(part));
+        }
+        EXPECT_THAT(parts[1], Not(HasSubstr("/usr/local/lib")));
+        EXPECT_THAT(parts[3], HasSubstr(m.reason));
     }
 }
 
@@ -171,7 +272,8 @@ TEST(LibraryReport, OfTheSimulatedPanelNamesTheOneFileAndDoesNotAdviseStartingIt
                             "restore it.");
     EXPECT_THAT(report, Not(HasSubstr("To try the panel")));
     EXPECT_THAT(report, Not(HasSubstr("(simulated controller)")));
-    EXPECT_THAT(parts[2], HasSubstr("It was looked for in " + std::string(NOT_FOUND_LIBRARY) +
+    EXPECT_THAT(parts[2], HasSubstr("It was looked for in " +
+                                    nmc::dynamic_library::isolated(NOT_FOUND_LIBRARY) +
                                     " only, the place that the program names."));
     EXPECT_THAT(report, Not(HasSubstr("LD_LIBRARY_PATH")));
     EXPECT_THAT(report, Not(HasSubstr("PATH")));

@@ -7,12 +7,15 @@
 //   loader_probe lacks     a library is loaded and NmcInit reaches it, but it lacks NmcShutdown
 // Options:
 //   --library FILE         bind FILE instead of the bare name, as the simulated launcher does
-//   --report TEXT          the report holds TEXT (letter case aside: Windows paths ignore it)
+//   --report TEXT          the report holds TEXT (letter case aside: Windows paths ignore it), read
+//                          as it is copied, without the marks that isolate each path
+//   --isolated PATH        the report holds PATH isolated as left-to-right text
+//   --once TEXT            the report holds TEXT exactly once
 //   --not-in-report TEXT   the report does not hold TEXT
 //   --helper loaded|absent whether the helper library that the recording library loads itself
 //                          at NmcInit (NMCLIB_HELPER) was loaded: it records "helper loaded"
 //   --failure KIND         the kind of failure: not-found, needs-missing, other-architecture,
-//                          not-a-library, refused
+//                          not-a-library, refused, unreadable, broken-link, damaged, not-listed
 //   --constructed-once FILE  the recording library's constructor ran once, in the copy FILE: it
 //                          appends its own file to the file named by NMCLIB_LOAD_RECORD
 //   --preload FILE         open FILE by its place first, as a program holds a library of its own
@@ -79,6 +82,10 @@ const std::map<std::string, Failure, std::less<>> kFailures{
     {"other-architecture", Failure::OtherArchitecture},
     {"not-a-library", Failure::NotALibrary},
     {"refused", Failure::Refused},
+    {"unreadable", Failure::Unreadable},
+    {"broken-link", Failure::BrokenLink},
+    {"damaged", Failure::Damaged},
+    {"not-listed", Failure::NotListed},
 };
 
 // The lines of a file, none if it is absent.
@@ -99,6 +106,8 @@ struct Options {
     Expect expect = Expect::Loads;
     std::optional<std::string> library;
     std::vector<std::string> inReport;
+    std::vector<std::string> isolatedInReport;
+    std::vector<std::string> onceInReport;
     std::vector<std::string> notInReport;
     std::optional<bool> helperLoaded;
     std::optional<Failure> failure;
@@ -121,6 +130,10 @@ std::optional<Options> parse(int argc, char* argv[]) {
             options.library = value;
         } else if (option == "--report") {
             options.inReport.push_back(value);
+        } else if (option == "--once") {
+            options.onceInReport.push_back(value);
+        } else if (option == "--isolated") {
+            options.isolatedInReport.push_back(value);
         } else if (option == "--not-in-report") {
             options.notInReport.push_back(value);
         } else if (option == "--helper" && (value == "loaded" || value == "absent")) {
@@ -149,6 +162,7 @@ int main(int argc, char* argv[]) {
     if (!options) {
         std::fprintf(stderr,
                      "usage: loader_probe loads|missing|lacks [--library FILE] [--report TEXT]... "
+                     "[--isolated PATH]... [--once TEXT]... "
                      "[--not-in-report TEXT]... [--helper loaded|absent] [--failure KIND] "
                      "[--constructed-once FILE] [--preload FILE]\n"
                      "(--helper needs NMCLIB_RECORD)\n");
@@ -197,7 +211,8 @@ int main(int argc, char* argv[]) {
                              recorded("NmcInit COM1 19200"),
                          "a library without NmcShutdown was loaded and reached");
         }
-        const std::string report = error.what();
+        const std::string marked = error.what();
+        const std::string report = nmc::dynamic_library::withoutIsolates(marked);
         int failures =
             check(!shouldLoad, "the library was not loaded") +
             check(error.libraryMissing(), "the failure is the library's, not an entry point's") +
@@ -212,6 +227,17 @@ int main(int argc, char* argv[]) {
         }
         for (const std::string& text : options->inReport) {
             failures += check(holds(report, text), "the report names " + text);
+        }
+        for (const std::string& text : options->onceInReport) {
+            const std::string lower = lowerCase(report);
+            const std::size_t first = lower.find(lowerCase(text));
+            failures += check(first != std::string::npos &&
+                                  lower.find(lowerCase(text), first + 1) == std::string::npos,
+                              "the report names " + text + " once");
+        }
+        for (const std::string& path : options->isolatedInReport) {
+            failures += check(holds(marked, nmc::dynamic_library::isolated(path)),
+                              "the report isolates " + path);
         }
         for (const std::string& text : options->notInReport) {
             failures += check(!holds(report, text), "the report does not name " + text);

@@ -8,10 +8,12 @@
 #                    ELF class
 #   unloadable/      a library of this architecture that needs a library which is nowhere to be
 #                    found
+#   refused/         a copy of LIBRARY whose ELF header names an ELF version that the loader does
+#                    not know
 #   directory/, empty/, text/   a folder, an empty file and a text file of that name
 set -eu
 compiler=$1 library=$2 dir=$3
-for folder in other-machine other-class unloadable directory empty text; do
+for folder in other-machine other-class unloadable refused directory empty text; do
     rm -rf "${dir:?}/$folder"
     mkdir -p "$dir/$folder"
 done
@@ -21,6 +23,9 @@ printf '\000\000' | dd of="$dir/other-machine/libnmclib.so" bs=1 seek=18 conv=no
 cp "$library" "$dir/other-class/libnmclib.so"
 # EI_CLASS, at offset 4: 1 is ELFCLASS32.
 printf '\001' | dd of="$dir/other-class/libnmclib.so" bs=1 seek=4 conv=notrunc status=none
+cp "$library" "$dir/refused/libnmclib.so"
+# EI_VERSION, at offset 6: 1 is the only version there is.
+printf '\000' | dd of="$dir/refused/libnmclib.so" bs=1 seek=6 conv=notrunc status=none
 mkdir "$dir/directory/libnmclib.so"
 : >"$dir/empty/libnmclib.so"
 printf 'This is not a library, only a text file of that name, long enough for a header.\n' \
