@@ -201,6 +201,78 @@ for row in "${report_cases[@]}"; do
     echo "e2e: $case closes it and ends by the signal, with nothing more reported"
 done
 
+# --- Input made while a library call holds the window ------------------------------------------
+
+# A click or a key while a slow call runs waits in the queue; when the call has returned it is
+# dropped, whatever the control under it has become meanwhile: the greyed-out Move, Set Motor
+# Gains or Enable Servo clicked during the call never acts, nor does Return on the button in
+# focus. Once the call has returned, Read Position is clicked until it is acted on (a click that
+# comes before the panel reads on may be dropped too); then a click on the same control acts.
+#   SLOW CALL|PRESS|INPUT DURING THE CALL|CLICKED AFTER|ITS CALL|EXPECTED, the last naming an array.
+gains_brush="ServoSetGain 1 100 1000 0 0 255 0 2000 1 0"
+init_slow=("NmcInit COM1: 19200" "NmcInit slept 2000 ms" "NmcGetModType 1" "$gains_brush" NmcShutdown)
+gains_slow=("${startup_calls[@]}" "$gains_brush" "ServoSetGain slept 1500 ms" "ServoStopMotor 1 1"
+    "ServoStopMotor 1 5" NmcShutdown)
+enable_slow=("${startup_calls[@]}" "$gains_brush" "ServoStopMotor 1 1" "ServoStopMotor slept 1500 ms"
+    "ServoStopMotor 1 5" "ServoStopMotor slept 1500 ms" "ServoLoadTraj 1 151 2000 100000 100 0"
+    NmcShutdown)
+enable_slow_move0=("${enable_slow[@]/%2000 100000 100 0/0 100000 100 0}")
+enable_slow_move0=("${enable_slow_move0[@]/ServoLoadTraj 1 151 2000/ServoLoadTraj 1 151 0}")
+busy_input_cases=(
+    "NmcInit:2000|Init|click Gains|Gains|$gains_brush|init_slow"
+    "NmcInit:2000|Init|key Return|Gains|$gains_brush|init_slow"
+    "ServoSetGain:1500|Gains|click Enable|Enable|ServoStopMotor 1 1|gains_slow"
+    "ServoSetGain:1500|Gains|key Return|Enable|ServoStopMotor 1 1|gains_slow"
+    "ServoStopMotor:1500|Enable|click Move2000|Move2000|ServoLoadTraj 1 151 2000 100000 100 0|enable_slow"
+    "ServoStopMotor:1500|Enable|click Move0|Move0|ServoLoadTraj 1 151 0 100000 100 0|enable_slow_move0"
+    "ServoStopMotor:1500|Enable|key shift+Tab shift+Tab space|Move2000|ServoLoadTraj 1 151 2000 100000 100 0|enable_slow"
+)
+read_position_taken() {
+    grep -qx 'ServoGetPos 1' "$record" && return 0
+    click_control ReadPosition
+    return 1
+}
+for row in "${busy_input_cases[@]}"; do
+    IFS='|' read -r slow press input after acted expected_name <<<"$row"
+    declare -n expected_record=$expected_name
+    case="$input during a slow ${slow%%:*} (the $press step)"
+    start_recorded "$recording_dir" NMCLIB_SLOW_CALL="$slow"
+    case $press in
+    Init) click_control Com1; click_control Brush ;;
+    Gains) start_up Com1 Brush ;;
+    Enable) start_up Com1 Brush; load_gains ;;
+    esac
+    calls_before=0
+    [[ ! -f $record ]] || calls_before=$(wc -l <"$record")
+    click_control "$press"
+    wait_lines $((calls_before + 1))
+    if [[ $input == click* ]]; then
+        click_control "${input#click }"
+    else
+        # shellcheck disable=SC2086 # one or more keys
+        xdotool key ${input#key }
+    fi
+    # Every slow call of the step has returned.
+    slow_calls=$(printf '%s\n' "${expected_record[@]}" | grep -c ' slept ')
+    wait_for "the step's slow calls to return" \
+        bash -c '(($(grep -c " slept " "$0") >= $1))' "$record" "$slow_calls"
+    wait_for "a click on Read Position to be taken" read_position_taken
+    ! grep -qxF "$acted" "$record" || fail "$case: the input made during the call was acted on"
+    click_control "$after"
+    wait_for "the click on $after after the call" \
+        bash -c '(($(grep -vc -e "^NmcReadStatus 1 1$" -e "^ServoGetPos 1$" "$0") >= $1))' \
+        "$record" $((${#expected_record[@]} - 1))
+    click_control Exit
+    wait_for_exit_without_box
+    expect_status 0
+    grep -vx -e 'NmcReadStatus 1 1' -e 'ServoGetPos 1' "$record" >"$work/acted.txt"
+    printf '%s\n' "${expected_record[@]}" >"$work/expected.txt"
+    diff -u "$work/expected.txt" "$work/acted.txt" >&2 ||
+        fail "$case: the recorded calls differ from the expected ones (- expected, + recorded)"
+    unset -n expected_record
+    echo "e2e: $case is dropped; a click on $after after the call acts"
+done
+
 # --- A fatal binding failure, and a library with a thread of its own -------------------------------
 
 case="a library without ServoSetGain"

@@ -17,6 +17,36 @@ extern "C" {
 
 const char* nmclib_test_init_extras(void);
 
+/* Around every call, after its line is recorded, for the tests of calls that do not return at
+ * once (POSIX and Windows alike). Each setting names one call, as NAME:VALUE:
+ *   NMCLIB_SLOW_CALL=ServoStopMotor:1500  the call sleeps that many milliseconds, then records
+ *                                         "ServoStopMotor slept 1500 ms";
+ *   NMCLIB_EXIT_IN=NmcGetModType:7        the call calls exit(7);
+ *   NMCLIB_EXIT_FROM_THREAD=ServoSetGain:7  the call starts a thread of the library's own that
+ *                                            calls exit(7), and waits 3 s meanwhile;
+ * and NMCLIB_LOCK=1 makes every call hold one plain (not recursive) lock, as a library does that
+ * serialises its calls: a call that comes while another holds it is recorded as "NAME entered
+ * during OTHER" and then waits for the lock, for ever if it came from inside that call. A call
+ * made by the library's own thread is recorded as "NAME called from the library's own thread".
+ * Windows only: NMCLIB_PUMP_MS=NmcInit:1500 makes the call handle the thread's messages itself
+ * for that long, NMCLIB_OWN_BOX=NmcInit shows a message box of the library's own. */
+void nmclib_test_call_begins(const char* name);
+void nmclib_test_call_ends(void);
+
+/* Appends one line to the record (recording_nmclib.c). */
+void nmclib_test_record(const char* format, ...);
+
+/* What those calls ask of the platform, one source file per platform (call_extras_*.c). */
+void nmclib_test_sleep_ms(long milliseconds);
+void nmclib_test_lock(void);
+void nmclib_test_unlock(void);
+/* Starts a thread of the library's own that records "the library's thread calls exit(S)" and
+ * calls exit(status). */
+void nmclib_test_start_exit_thread(int status);
+int nmclib_test_on_own_thread(void);
+void nmclib_test_pump_messages_ms(long milliseconds);
+void nmclib_test_own_box(const char* call);
+
 /* Built with NMCLIB_STATE_AT_LATER_CALL: the C++ static state's library builds its state here, at
  * the first ServoSetGain, a call later than the library's first. */
 void nmclib_test_build_later_state(void);
