@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <thread>
 
 namespace {
 
@@ -30,26 +31,71 @@ std::string controllerLibraryFile() {
 }
 
 // The window and its library while the event loop runs, for an exit that the toolkit makes on its
-// own when the display connection breaks: it calls exit(1) from inside the event loop.
+// own when the display connection breaks (it calls exit(1) from inside the event loop) or that the
+// library makes itself.
 MainForm* g_form = nullptr;
 const nmc::RuntimeLibrary* g_library = nullptr;
+// The thread that owns the window, the only one from which the library is called.
+std::thread::id g_windowThread;
+// The program's own status: 1 once the library has failed, 0 otherwise. Kept apart from the event
+// loop's, which closing the last window resets to success.
+int g_status = EXIT_SUCCESS;
+// The session's end came while a library call was in progress.
+bool g_sessionEndPending = false;
 
-// Registered again after every call into the library that has returned (the binding's return
-// hook), so that exit() runs it before the destructors of the library's static objects, which
-// were registered before, whether the library built them when it was loaded or in any call so
-// far: the network is shut down while the library is whole. Each registration that runs after
-// the first does nothing, since the window is unloaded once. A library that was never loaded has
-// no network open; it is not loaded now only to be told so.
-void shutDownOnUnexpectedExit() {
-    if (g_form != nullptr && g_library->isLoaded()) {
-        g_form->endWithoutDisplay();
+// The end of the desktop session: the window is unloaded at once, without asking anything, and
+// the program ends there too, with its own status rather than the one that the system would give
+// it when it ends the process.
+[[noreturn]] void endWithTheSession() {
+    g_form->endWithoutDisplay();
+    std::fflush(nullptr);
+    std::_Exit(g_status);
+}
+
+void shutDownOnUnexpectedExit(int status);
+
+// After every call into the library that has returned.
+void afterEachCall() {
+    TerminationSignals::atExit(shutDownOnUnexpectedExit);
+    if (g_sessionEndPending) {
+        g_sessionEndPending = false;
+        endWithTheSession();
     }
+}
+
+// Registered before the first call and again after every call into the library that has returned
+// (the binding's return hook), so that exit() runs it before the destructors of the library's
+// static objects, which were registered before, whether the library built them when it was loaded
+// or in any call so far: the network is shut down while the library is whole. Each registration
+// that runs after the first does nothing, since the window is unloaded once. A library that was
+// never loaded has no network open; it is not loaded now only to be told so.
+//
+// An exit() that the library makes itself inside one of its calls, or on a thread of its own,
+// must not lead into the library again: it may hold a lock of its own for the call in progress,
+// and it expects no call from its own thread. The program then ends at once with the status of
+// that exit(), without NmcShutdown and without running what remains of the exit handlers and
+// destructors, which might wait on the library. Where the platform does not tell the status, the
+// exit goes on without NmcShutdown.
+void shutDownOnUnexpectedExit(int status) {
+    if (g_form == nullptr || !g_library->isLoaded()) {
+        return;
+    }
+    if (nmc::LibraryCall::inProgress() || std::this_thread::get_id() != g_windowThread) {
+        if (status >= 0) {
+            std::_Exit(status);
+        }
+        return;
+    }
+    g_form->endWithoutDisplay();
 }
 
 } // namespace
 
 int main(int argc, char* argv[]) {
-    TerminationSignals::blockInAllThreads();
+    TerminationSignals::setUp();
+    g_windowThread = std::this_thread::get_id();
+    nmc::LibraryCall::setHooks(TerminationSignals::holdDuringCall,
+                               TerminationSignals::releaseAfterCall);
     nmc::RuntimeLibrary::restrictSearch();
     // The program has no command line. The toolkit gets the program's name only, so that none of
     // its own options (-title, -reverse, -style and the like) changes the window; its settings
@@ -67,10 +113,7 @@ int main(int argc, char* argv[]) {
     nmc::RuntimeLibrary library(controllerLibraryFile());
     MainForm form(library, simulated ? Controller::Simulated : Controller::Found);
 
-    // The failure status is kept apart from the event loop's, which closing the last window
-    // resets to success.
-    int status = EXIT_SUCCESS;
-    QObject::connect(&form, &MainForm::controllerFailed, [&status] { status = EXIT_FAILURE; });
+    QObject::connect(&form, &MainForm::controllerFailed, [] { g_status = EXIT_FAILURE; });
 
     int endingSignal = 0;
     TerminationSignals terminationSignals;
@@ -83,23 +126,28 @@ int main(int argc, char* argv[]) {
 
     // The end of the desktop session (a logoff or shutdown on Windows) reaches the program as
     // aboutToQuit, which the toolkit emits from inside the system's notice; once that returns, the
-    // system may end the process at any moment, with a status of its own. So the window is
-    // unloaded right there, without asking anything, and the program ends there too, with its own
-    // status (1 if the library failed, at this shutdown or before, 0 otherwise) rather than the
-    // one that the system would give it when it ends the process. At every other end the window
-    // has been unloaded before, and this does nothing.
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, &form, [&form, &status] {
+    // system may end the process at any moment, with a status of its own. So the program ends
+    // right there (1 if the library failed, at this shutdown or before, 0 otherwise). A library
+    // that handles the thread's messages while it waits inside a call (or shows a box of its own)
+    // can deliver the notice during that call: the library is not entered again from inside it,
+    // and the program ends as soon as the call has returned, if the system has not ended it by
+    // then. At every other end the window has been unloaded before, and this does nothing.
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &form, [&form] {
         if (form.isUnloaded()) {
             return;
         }
-        form.endWithoutDisplay();
-        std::fflush(nullptr);
-        std::_Exit(status);
+        if (nmc::LibraryCall::inProgress()) {
+            g_sessionEndPending = true;
+            return;
+        }
+        endWithTheSession();
     });
 
     g_form = &form;
     g_library = &library;
-    library.setReturnHook([] { std::atexit(shutDownOnUnexpectedExit); });
+    // Also before the first call: an exit() inside it ends the program at once, as above.
+    TerminationSignals::atExit(shutDownOnUnexpectedExit);
+    library.setReturnHook(afterEachCall);
 
     form.show();
     const int loopStatus = QApplication::exec();
@@ -108,5 +156,5 @@ int main(int argc, char* argv[]) {
     if (endingSignal != 0) {
         TerminationSignals::endAsSignalled(endingSignal);
     }
-    return status != EXIT_SUCCESS ? status : loopStatus;
+    return g_status != EXIT_SUCCESS ? g_status : loopStatus;
 }

@@ -309,10 +309,12 @@ void MainForm::dropQueuedInput() noexcept {
 }
 
 void MainForm::closeEvent(QCloseEvent* event) {
-    // A library that handles messages while it waits inside a call (on Windows, one that pumps
-    // them or shows a box of its own) can deliver a close: the library is not entered again from
-    // inside its call. The window closes once the handler that made the call has returned.
-    if (nmc::LibraryCall::inProgress() && !m_unloaded) {
+    // A close that comes while a handler runs (from the queue, read when its library call has
+    // returned, or delivered during the call by a library that handles messages while it waits,
+    // as one on Windows that pumps them or shows a box of its own) waits for the handler: the
+    // library is never entered again from inside a call, and the step in progress finishes
+    // whole. The window closes once the handler has returned.
+    if ((m_handlersRunning > 0 || nmc::LibraryCall::inProgress()) && !m_unloaded) {
         m_closePending = true;
         event->ignore();
         return;

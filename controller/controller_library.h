@@ -41,18 +41,17 @@ public:
 // just after the library has returned. A library that calls exit() itself, or a message that
 // reaches the program while the library waits inside a call, must not lead into the library again:
 // whoever would call it asks inProgress() first. Readable from any thread and from a signal
-// handler. The hooks run on the calling thread, on entering and after leaving each call.
+// handler. The hooks run on the calling thread, on entering the outermost call and after leaving
+// it; set by the program, they cost it a system call or two per call.
 class LibraryCall {
 public:
     LibraryCall() noexcept {
-        if (s_entering != nullptr) {
+        if (s_depth.fetch_add(1) == 0 && s_entering != nullptr) {
             s_entering();
         }
-        s_depth.fetch_add(1);
     }
     ~LibraryCall() {
-        s_depth.fetch_sub(1);
-        if (s_left != nullptr) {
+        if (s_depth.fetch_sub(1) == 1 && s_left != nullptr) {
             s_left();
         }
     }

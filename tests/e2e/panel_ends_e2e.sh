@@ -107,6 +107,110 @@ for signal in TERM INT HUP; do
     echo "e2e: SIG$signal shuts the network down once and ends the program by the signal"
 done
 
+# A library loaded by LD_PRELOAD whose constructor starts a thread before the program's main: that
+# thread has the mask that the program started with, and the system may deliver a signal to it.
+# The signal still reaches the orderly end.
+for signal in TERM INT HUP; do
+    case="SIG$signal with a preloaded library whose constructor started a thread"
+    start_recorded "$recording_dir" LD_PRELOAD="$recording_dir/libnmclib.so" \
+        NMCLIB_CONSTRUCTOR_THREAD=1
+    start_up Com1 Brush
+    kill -s "$signal" "$app"
+    wait_for_exit_without_box
+    expect_status $((128 + signal_number[$signal]))
+    expect_calls "${startup_calls[@]}" NmcShutdown
+    echo "e2e: $case shuts the network down once and ends by the signal"
+done
+
+# SIGPIPE never ends the panel: a write to a dead pipe or display connection fails with EPIPE.
+case="SIGPIPE after start-up"
+start_recorded "$recording_dir"
+start_up Com1 Brush
+kill -s PIPE "$app"
+load_gains
+exited "$app" && fail "$case: the signal ended the panel"
+click_control Exit
+wait_for_exit_without_box
+expect_status 0
+expect_calls "${startup_calls[@]}" "ServoSetGain 1 100 1000 0 0 255 0 2000 1 0" NmcShutdown
+echo "e2e: $case: the panel goes on and ends by Exit"
+
+# A child that the library starts (from a thread of its own that it started during NmcInit, after
+# that call has returned) starts with the signal mask that the panel was started with (here with
+# SIGUSR2 blocked, and no signal ignored or caught), whatever the thread's own mask: SIGTERM, SIGINT
+# and SIGHUP are not blocked in it, SIGPIPE is not ignored, and SIGTERM ends it.
+#   FIELD of /proc/PID/status|EXPECTED (hexadecimal mask)
+child_mask_fields=("SigBlk|0000000000000800" "SigIgn|0000000000000000" "SigCgt|0000000000000000")
+case="a child started by the library's own thread"
+start_recorded "$recording_dir" env --block-signal=USR2 NMCLIB_START_THREAD=1 \
+    NMCLIB_CHILD_RECORD="$work/child.txt"
+rm -f "$work/child.txt"
+start_up Com1 Brush
+wait_for "the library's child" test -s "$work/child.txt"
+child=$(cat "$work/child.txt")
+wait_for "the child to run sleep" bash -c '[[ $(cat /proc/$0/comm 2>/dev/null) == sleep ]]' "$child"
+for row in "${child_mask_fields[@]}"; do
+    IFS='|' read -r field expected <<<"$row"
+    actual=$(awk -v f="$field:" '$1 == f {print $2}' "/proc/$child/status")
+    [[ $actual == "$expected" ]] ||
+        { kill -KILL "$child"; fail "$case: its $field is $actual, not $expected"; }
+done
+kill -s TERM "$child"
+wait_for "the child to end by SIGTERM" bash -c '! [[ -d /proc/$0 ]] || [[ $(awk "{print \$3}" /proc/$0/stat) == Z ]]' "$child"
+click_control Exit
+wait_for_exit_without_box
+expect_status 0
+expect_calls "${startup_calls[@]}" NmcShutdown
+echo "e2e: $case has the panel's starting signal mask, and SIGTERM ends it"
+
+# --- The library ends the program itself -------------------------------------------------------------
+
+# An exit() that the library makes inside one of its calls, or from a thread of its own during a
+# call, sends nothing more into the library (it may hold a lock for the call in progress, and it
+# expects no call from its own thread): the program ends at once with that exit()'s status. The
+# wait for the end fails on a hang by its own time limit.
+#   SETTINGS (space-separated)|PRESS|STATUS|EXPECTED, the last naming an array.
+gains_call="ServoSetGain 1 100 1000 0 0 255 0 2000 1 0"
+exit_in_init=("NmcInit COM1: 19200" "NmcInit calls exit(7)")
+exit_in_mod_type=("${startup_calls[@]}" "NmcGetModType calls exit(7)")
+exit_in_gains=("${startup_calls[@]}" "$gains_call" "ServoSetGain calls exit(3)")
+exit_from_thread=("${startup_calls[@]}" "$gains_call" "the library's thread calls exit(7)")
+library_exit_cases=(
+    "NMCLIB_EXIT_IN=NmcInit:7|Init|7|exit_in_init"
+    "NMCLIB_EXIT_IN=NmcInit:7 NMCLIB_LOCK=1|Init|7|exit_in_init"
+    "NMCLIB_EXIT_IN=NmcGetModType:7|Init|7|exit_in_mod_type"
+    "NMCLIB_EXIT_IN=NmcGetModType:7 NMCLIB_LOCK=1|Init|7|exit_in_mod_type"
+    "NMCLIB_EXIT_IN=ServoSetGain:3 NMCLIB_LOCK=1|Gains|3|exit_in_gains"
+    "NMCLIB_EXIT_FROM_THREAD=ServoSetGain:7|Gains|7|exit_from_thread"
+    "NMCLIB_EXIT_FROM_THREAD=ServoSetGain:7 NMCLIB_LOCK=1|Gains|7|exit_from_thread"
+)
+for row in "${library_exit_cases[@]}"; do
+    IFS='|' read -r settings press expected_status expected_name <<<"$row"
+    declare -n expected_record=$expected_name
+    case="the library's exit() with $settings"
+    # shellcheck disable=SC2086 # the settings are words of their own
+    start_recorded "$recording_dir" $settings
+    if [[ $press == Init ]]; then
+        click_control Com1
+        click_control Brush
+        click_control Init
+    else
+        start_up Com1 Brush
+        click_control Gains
+    fi
+    # A panel that hangs inside exit() takes no SIGTERM any more; it is killed, and the case fails.
+    for _ in $(seq $((wait_seconds * 50))); do
+        exited "$app" && break
+        sleep 0.02
+    done
+    exited "$app" || { kill -KILL "$app"; fail "$case: the panel hangs"; }
+    wait_for_exit_without_box
+    expect_status "$expected_status"
+    expect_calls "${expected_record[@]}"
+    unset -n expected_record
+    echo "e2e: $case ends the panel with status $expected_status, nothing more sent"
+done
+
 # Any other signal is not taken: it ends the panel by its default action, with no NmcShutdown.
 case="SIGUSR1 after start-up"
 start_recorded "$recording_dir"

@@ -3,7 +3,9 @@
  * program ends: NMCLIB_INIT_DELAY_MS makes the call wait for that long with a time-out, as a
  * serial library waits for an answer, and gives a line for the record that says whether the wait
  * ran its full time; NMCLIB_START_THREAD=1 starts a thread of the library's own that runs in its
- * code until the process ends, as the reader thread of a serial-port library does (POSIX). For
+ * code until the process ends, as the reader thread of a serial-port library does (POSIX);
+ * NMCLIB_CONSTRUCTOR_THREAD=1 starts the same thread when the library is loaded, and
+ * NMCLIB_CHILD_RECORD=FILE makes that thread start a child process (init_extras_posix.c). For
  * the loader's tests (Windows): NMCLIB_HELPER names a library that the call loads itself. Returns
  * the line to record, or NULL. One source file per platform implements it; another makes the
  * library import one of its own.
