@@ -1,5 +1,6 @@
 #include "controller_library.h"
 #include "main_window.h"
+#include "startup_platform.h"
 #include "termination_signals.h"
 
 #include <QApplication>
@@ -18,16 +19,45 @@ namespace {
 // in the simulated launcher's, the simulated controller's folder relative to the program's own.
 constexpr std::string_view kSimulatorFolder = KESTRAVO_SIMULATOR_FOLDER;
 
+// The controller library to open: empty if the simulated controller's cannot be found.
 std::string controllerLibraryFile() {
     std::string name = nmc::RuntimeLibrary::defaultFileName();
     if (kSimulatorFolder.empty()) {
         return name;
     }
+    const std::string programFolder = startup_platform::programFolder();
+    if (programFolder.empty()) {
+        return {};
+    }
     const QString folder =
         QString::fromUtf8(kSimulatorFolder.data(), static_cast<qsizetype>(kSimulatorFolder.size()));
-    const QDir programFolder(QCoreApplication::applicationDirPath());
-    const QString path = programFolder.filePath(folder + u'/' + QString::fromStdString(name));
+    const QDir programDir(QString::fromStdString(programFolder));
+    const QString path = programDir.filePath(folder + u'/' + QString::fromStdString(name));
     return QDir::toNativeSeparators(QDir::cleanPath(path)).toStdString();
+}
+
+// While the toolkit sets up its connection to the display: its messages are kept back, and a
+// fatal one (no display to open) ends the program with one line of its own and status 1, instead
+// of the toolkit's advice and an abort. Once the toolkit is up, what was kept back is passed on.
+struct KeptMessage {
+    QtMsgType type;
+    QByteArray file;
+    int line;
+    QByteArray function;
+    QByteArray category;
+    QString text;
+};
+QtMessageHandler g_toolkitHandler = nullptr;
+QList<KeptMessage>* g_keptMessages = nullptr;
+
+void keepToolkitMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type == QtFatalMsg) {
+        std::fprintf(stderr, "kestravo-example: %s\n", startup_platform::noDisplayReport().c_str());
+        std::fflush(stderr);
+        std::_Exit(EXIT_FAILURE);
+    }
+    g_keptMessages->append({type, context.file, context.line, context.function, context.category,
+                            text});
 }
 
 // The window and its library while the event loop runs, for an exit that the toolkit makes on its
@@ -102,7 +132,17 @@ int main(int argc, char* argv[]) {
     // stay available through its environment variables.
     int toolkitArgc = argc > 0 ? 1 : 0;
     std::array<char*, 2> toolkitArgv{argc > 0 ? argv[0] : nullptr, nullptr};
+    QList<KeptMessage> keptMessages;
+    g_keptMessages = &keptMessages;
+    g_toolkitHandler = qInstallMessageHandler(keepToolkitMessage);
     QApplication app(toolkitArgc, toolkitArgv.data());
+    qInstallMessageHandler(g_toolkitHandler);
+    for (const KeptMessage& kept : keptMessages) {
+        const QMessageLogContext context(kept.file.constData(), kept.line,
+                                         kept.function.constData(), kept.category.constData());
+        g_toolkitHandler(kept.type, context, kept.text);
+    }
+    g_keptMessages = nullptr;
     // Each program has a desktop entry of its own, whose id names the window to the desktop where
     // the window class does not, and whose StartupWMClass is the program's name, the class that
     // the toolkit gives its windows. The simulated panel says so in its caption as well.
@@ -110,7 +150,15 @@ int main(int argc, char* argv[]) {
     QGuiApplication::setDesktopFileName(
         simulated ? QStringLiteral("org.kestravo.KestravoExample.Simulated")
                   : QStringLiteral("org.kestravo.KestravoExample"));
-    nmc::RuntimeLibrary library(controllerLibraryFile());
+    const std::string libraryFile = controllerLibraryFile();
+    if (libraryFile.empty()) {
+        // Without the system's record of where the program runs, the folder of its simulated
+        // controller is not known; a folder taken from how it was started could hold anything.
+        std::fprintf(stderr, "kestravo-example: cannot find the simulated controller: the system "
+                             "does not tell where this program is\n");
+        return EXIT_FAILURE;
+    }
+    nmc::RuntimeLibrary library(libraryFile);
     MainForm form(library, simulated ? Controller::Simulated : Controller::Found);
 
     QObject::connect(&form, &MainForm::controllerFailed, [] { g_status = EXIT_FAILURE; });

@@ -304,6 +304,9 @@ bool MainForm::eventFilter(QObject* watched, QEvent* event) {
 // signal) is handled as at any other time.
 void MainForm::dropQueuedInput() noexcept {
     m_droppingInput = true;
+    // Twice: on Windows the toolkit turns the messages that one pass takes from the queue into
+    // its input events, and delivers those at the start of the next pass.
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     m_droppingInput = false;
 }

@@ -12,6 +12,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -369,6 +371,42 @@ TEST_F(MainFormEndsTest, AnEndWhileTheLibraryReportIsOpenLoadsNothingAgain) {
         EXPECT_EQ(library.calls, c.calls);
         EXPECT_EQ(library.refused, c.refused);
         EXPECT_EQ(failures.count(), 1);
+    }
+}
+
+// Whatever NmcShutdown throws at Exit, a standard exception or anything else, is reported as a
+// failure of any other call is, and the program fails; nothing escapes into the event loop.
+TEST_F(MainFormEndsTest, AnythingThrownByNmcShutdownAtExitIsReportedAsAFailure) {
+    struct Case {
+        const char* name;
+        std::function<void()> thrower;
+        const char* reported;
+    };
+    const Case cases[] = {
+        {"standard exception", [] { throw std::runtime_error("the line is down"); },
+         "the line is down"},
+        {"an int", [] { throw 42; }, "An unexpected error ended the program."},
+        {"a C string", [] { throw "gone"; }, "An unexpected error ended the program."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        form.reset();
+        library = {};
+        boxes.shown.clear();
+        open();
+        QSignalSpy failures(form.get(), &MainForm::controllerFailed);
+        startUp();
+        library.during = [&c](const std::string& call) {
+            if (call == "NmcShutdown") {
+                c.thrower();
+            }
+        };
+        click("ExitBtn");
+        library.during = nullptr;
+        EXPECT_FALSE(form->isVisible());
+        EXPECT_TRUE(form->isUnloaded());
+        EXPECT_EQ(failures.count(), 1);
+        EXPECT_THAT(boxes.texts(), ElementsAre(c.reported));
     }
 }
 

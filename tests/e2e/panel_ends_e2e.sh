@@ -500,6 +500,56 @@ wait_for_exit_without_box
 expect_calls "${startup_calls[@]}" "ServoSetGain 1 100 1000 0 0 255 0 2000 1 120" NmcShutdown
 echo "e2e: a click anywhere in an option's area selects it"
 
+# --- No display, and the simulated launcher without the system's record of its place --------------
+
+# Without a display to open the program says so in one line naming the variables that it looked
+# at, and ends with status 1; the library is never loaded.
+#   ENVIRONMENT (for env)|THE LINE ON STANDARD ERROR
+no_display_cases=(
+    "-u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM|kestravo-example: no display to open: DISPLAY is not set, WAYLAND_DISPLAY is not set, QT_QPA_PLATFORM is not set"
+    "-u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=:999|kestravo-example: no display to open: DISPLAY is \":999\", WAYLAND_DISPLAY is not set, QT_QPA_PLATFORM is not set"
+    "-u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb|kestravo-example: no display to open: DISPLAY is not set, WAYLAND_DISPLAY is not set, QT_QPA_PLATFORM is \"xcb\""
+)
+for row in "${no_display_cases[@]}"; do
+    IFS='|' read -r environment expected_line <<<"$row"
+    case="no display ($environment)"
+    rm -f "$record"
+    status=0
+    # shellcheck disable=SC2086 # the environment's words
+    env $environment LD_LIBRARY_PATH="$recording_dir" NMCLIB_RECORD="$record" "$program" \
+        2>"$work/stderr.txt" || status=$?
+    expect_status 1
+    printf '%s\n' "$expected_line" | diff -u - "$work/stderr.txt" >&2 ||
+        fail "$case: standard error is not the one line expected"
+    [[ ! -e $record ]] || fail "$case: the library was loaded: $(cat "$record")"
+    echo "e2e: $case: one line on standard error, status 1"
+done
+
+# Started from a folder of the caller's choosing by its name alone (argv[0]), in a mount namespace
+# whose /proc is empty: the launcher does not take that name for its place, and never loads the
+# libnmclib.so that the named folder holds.
+case="the simulated launcher without /proc, named after another folder"
+simulated_program=$(dirname "$program")/kestravo-example-simulated
+elsewhere=$work/elsewhere
+mkdir -p "$elsewhere/bin" "$elsewhere/lib/kestravo-example"
+cp "$recording_dir/libnmclib.so" "$elsewhere/lib/kestravo-example/libnmclib.so"
+# A file by the name given, so that a search by that name finds something there.
+: >"$elsewhere/bin/kestravo-example-simulated"
+if unshare --mount --fork true 2>/dev/null; then
+    rm -f "$record"
+    status=0
+    NMCLIB_RECORD="$record" timeout 60 unshare --mount --fork bash -c \
+        'mount -t tmpfs none /proc && exec -a "$1" "$0"' "$simulated_program" \
+        "$elsewhere/bin/kestravo-example-simulated" 2>"$work/stderr.txt" || status=$?
+    expect_status 1
+    grep -q '^kestravo-example: cannot find the simulated controller' "$work/stderr.txt" ||
+        fail "$case: standard error does not say so: $(cat "$work/stderr.txt")"
+    [[ ! -e $record ]] || fail "$case: a library was loaded: $(cat "$record")"
+    echo "e2e: $case reports that it cannot find its simulator, status 1"
+else
+    echo "e2e: $case: not run, this machine does not allow a mount namespace (unshare --mount)"
+fi
+
 # --- The display goes away, under a library written in C++ -------------------------------------------
 
 # The library's static state records when it is built and destroyed; the network is shut down

@@ -31,7 +31,9 @@ const char* nmclib_test_init_extras(void);
  * during OTHER" and then waits for the lock, for ever if it came from inside that call. A call
  * made by the library's own thread is recorded as "NAME called from the library's own thread".
  * Windows only: NMCLIB_PUMP_MS=NmcInit:1500 makes the call handle the thread's messages itself
- * for that long, NMCLIB_OWN_BOX=NmcInit shows a message box of the library's own. */
+ * for that long, then record "NmcInit handled messages for 1500 ms"; NMCLIB_OWN_BOX=NmcInit shows
+ * a message box of the library's own, captioned "nmclib", and records "NmcInit's own box
+ * answered" once it is closed. */
 void nmclib_test_call_begins(const char* name);
 void nmclib_test_call_ends(void);
 

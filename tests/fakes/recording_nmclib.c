@@ -78,6 +78,7 @@ void nmclib_test_call_begins(const char* name) {
     }
     if (setting_for("NMCLIB_PUMP_MS", name, &value)) {
         nmclib_test_pump_messages_ms(value);
+        nmclib_test_record("%s handled messages for %ld ms", name, value);
     }
     if (setting_for("NMCLIB_OWN_BOX", name, &value)) {
         nmclib_test_own_box(name);
