@@ -23,16 +23,21 @@ void nmclib_test_unlock(void) {
     pthread_mutex_unlock(&g_call_lock);
 }
 
-static void* exiting(void* status) {
+/* The status for the thread's exit(), set before the thread starts. */
+static int g_exit_status = 0;
+
+static void* exiting(void* unused) {
+    (void)unused;
     g_own_thread = 1;
     nmclib_test_sleep_ms(200);
-    nmclib_test_record("the library's thread calls exit(%d)", (int)(size_t)status);
-    exit((int)(size_t)status);
+    nmclib_test_record("the library's thread calls exit(%d)", g_exit_status);
+    exit(g_exit_status);
 }
 
 void nmclib_test_start_exit_thread(int status) {
+    g_exit_status = status;
     pthread_t id;
-    if (pthread_create(&id, NULL, exiting, (void*)(size_t)status) == 0) {
+    if (pthread_create(&id, NULL, exiting, NULL) == 0) {
         pthread_detach(id);
     }
 }
