@@ -377,6 +377,20 @@ for row in "${busy_input_cases[@]}"; do
     echo "e2e: $case is dropped; a click on $after after the call acts"
 done
 
+# The title bar's close during a slow call is no operator input of that kind: the step runs whole,
+# then the window closes and the network is shut down once.
+case="the title bar's close during a slow NmcInit"
+start_recorded "$recording_dir" NMCLIB_SLOW_CALL=NmcInit:1500
+click_control Com1
+click_control Brush
+click_control Init
+wait_lines 1
+close_from_title_bar
+wait_for_exit_without_box
+expect_status 0
+expect_calls "NmcInit COM1: 19200" "NmcInit slept 1500 ms" "NmcGetModType 1" NmcShutdown
+echo "e2e: $case lets the step finish, then shuts the network down once"
+
 # --- A fatal binding failure, and a library with a thread of its own -------------------------------
 
 case="a library without ServoSetGain"
