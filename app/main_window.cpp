@@ -8,6 +8,7 @@
 
 #include <QButtonGroup>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -27,6 +28,33 @@ namespace {
 // The report of a failure other than the library's, which also ends the program.
 std::string withClosingNotice(std::string_view reason) {
     return std::string(reason) + "\n\nThe program will now close.";
+}
+
+// The operator's own acts, which a library call in progress holds up; paint, the window manager's
+// and the system's messages, timers and the like are not among them.
+bool isOperatorInput(QEvent::Type type) {
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::NonClientAreaMouseButtonPress:
+    case QEvent::NonClientAreaMouseButtonRelease:
+    case QEvent::NonClientAreaMouseButtonDblClick:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TabletPress:
+    case QEvent::TabletRelease:
+        return true;
+    default:
+        return false;
+    }
 }
 
 QString toQString(std::string_view text) {
@@ -50,6 +78,8 @@ MainForm::MainForm(nmc::ControllerLibrary& library, Controller controller, QWidg
     applyLayout();
     connectHandlers();
     Form_Load();
+    // Every window of the program, message boxes included: the filter is asked for each event.
+    QCoreApplication::instance()->installEventFilter(this);
 }
 
 // A control of the layout table, by name and index. The table and the code that names its controls
@@ -262,7 +292,36 @@ void MainForm::endWithoutDisplay() noexcept {
     unload();
 }
 
+bool MainForm::eventFilter(QObject* watched, QEvent* event) {
+    if ((m_droppingInput || nmc::LibraryCall::inProgress()) && isOperatorInput(event->type())) {
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// The system's messages are handled while the operator's input that waited is taken and dropped:
+// what the system delivers meanwhile (paint, a close from the title bar, the notice of a
+// signal) is handled as at any other time.
+void MainForm::dropQueuedInput() noexcept {
+    m_droppingInput = true;
+    // Twice: on Windows the toolkit turns the messages that one pass takes from the queue into
+    // its input events, and delivers those at the start of the next pass.
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    m_droppingInput = false;
+}
+
 void MainForm::closeEvent(QCloseEvent* event) {
+    // A close that comes while a handler runs (from the queue, read when its library call has
+    // returned, or delivered during the call by a library that handles messages while it waits,
+    // as one on Windows that pumps them or shows a box of its own) waits for the handler: the
+    // library is never entered again from inside a call, and the step in progress finishes
+    // whole. The window closes once the handler has returned.
+    if ((m_handlersRunning > 0 || nmc::LibraryCall::inProgress()) && !m_unloaded) {
+        m_closePending = true;
+        event->ignore();
+        return;
+    }
     unload();
     // Closing cannot be refused.
     event->accept();
@@ -289,6 +348,9 @@ void MainForm::Form_Unload(std::int16_t& /*Cancel*/) {
     } catch (const std::exception& error) {
         report(error.what());
         emit controllerFailed();
+    } catch (...) {
+        report("An unexpected error ended the program.");
+        emit controllerFailed();
     }
 }
 
@@ -305,6 +367,9 @@ template <typename Work> void MainForm::guarded(Work&& work) noexcept {
     } catch (...) {
         fail(withClosingNotice("An unexpected error ended the program."), true);
     }
+    // The input that the operator made while the handler's library calls held the window waited
+    // in the queue; it is dropped before the window reads anything new.
+    dropQueuedInput();
     --m_handlersRunning;
     if (m_handlersRunning == 0 && m_closePending) {
         m_closePending = false;
@@ -371,6 +436,8 @@ void MainForm::showMessage(std::string_view text) {
         // The program is ending; nobody is there to answer.
         return;
     }
+    // Input that waited while a library call held the window must not answer the box.
+    dropQueuedInput();
     QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8(kProgramTitle), toQString(text),
                     QMessageBox::Ok, this);
     box.setTextFormat(Qt::PlainText);

@@ -31,6 +31,10 @@ enum class Controller { Found, Simulated };
 // The operator window. Its handlers are named after the control and the event; the six
 // procedure buttons hand their work to the controller procedures. No exception leaves a handler.
 //
+// The operator's input (mouse buttons, keys, the wheel) that reaches the program while a library
+// call holds the window, or that waited in the queue while it did, is dropped: a click on a button
+// that was greyed out when it was made never acts on what the button has become since.
+//
 // Every end of the program goes through the window's unload, which shuts the controller network
 // down once: Exit, the title bar, a termination signal (endBySignal), a lost display
 // (endWithoutDisplay) and a library that cannot be bound, which is reported, signalled by
@@ -62,6 +66,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
@@ -88,6 +93,7 @@ private:
     void fail(std::string_view text, bool libraryLoaded) noexcept;
     void report(std::string_view text) noexcept;
     void closeWhenIdle();
+    void dropQueuedInput() noexcept;
     void unload() noexcept;
     void handFocus(QPushButton* step, QPushButton* nextStep) const;
 
@@ -136,6 +142,8 @@ private:
     // Whether the unload may call the library: not after it was found missing.
     bool m_libraryUsable = true;
     int m_handlersRunning = 0;
+    // While set, the operator's input that waited in the queue is taken and thrown away.
+    bool m_droppingInput = false;
     bool m_closePending = false;
     QPointer<QMessageBox> m_openMessage;
     // The screen of the last layout, and whether the layout follows the window's screen.

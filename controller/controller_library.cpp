@@ -38,7 +38,11 @@ void RuntimeLibrary::restrictSearch() {
 
 void* RuntimeLibrary::bind(Entry which, const char* name) {
     if (m_handle == nullptr) {
-        dynamic_library::Found library = dynamic_library::open(m_fileName);
+        // Loading runs the library's own constructors.
+        dynamic_library::Found library = [this] {
+            const LibraryCall loading;
+            return dynamic_library::open(m_fileName);
+        }();
         if (library.address == nullptr) {
             throw BindError(m_fileName, name, library.failure, std::move(library.reason),
                             library.searchedIn.empty() ? dynamic_library::searchDescription()

@@ -4,6 +4,7 @@
 #include "nmclib_api.h"
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
@@ -33,6 +34,44 @@ public:
     virtual void NmcReadStatus(std::uint8_t address, std::uint8_t selector) = 0;
     virtual std::int32_t ServoGetPos(std::uint8_t address) = 0;
     virtual void NmcShutdown() = 0;
+};
+
+// Marks a call into the controller library as in progress for as long as it lives: made just
+// before the library is entered (also when it is loaded, which runs its constructors) and gone
+// just after the library has returned. A library that calls exit() itself, or a message that
+// reaches the program while the library waits inside a call, must not lead into the library again:
+// whoever would call it asks inProgress() first. Readable from any thread and from a signal
+// handler. The hooks run on the calling thread, on entering the outermost call and after leaving
+// it; set by the program, they cost it a system call or two per call.
+class LibraryCall {
+public:
+    LibraryCall() noexcept {
+        if (s_depth.fetch_add(1) == 0 && s_entering != nullptr) {
+            s_entering();
+        }
+    }
+    ~LibraryCall() {
+        if (s_depth.fetch_sub(1) == 1 && s_left != nullptr) {
+            s_left();
+        }
+    }
+    LibraryCall(const LibraryCall&) = delete;
+    LibraryCall& operator=(const LibraryCall&) = delete;
+    LibraryCall(LibraryCall&&) = delete;
+    LibraryCall& operator=(LibraryCall&&) = delete;
+
+    static bool inProgress() noexcept { return s_depth.load() > 0; }
+    // Set once at the start of the program, before any call.
+    static void setHooks(void (*entering)() noexcept, void (*left)() noexcept) noexcept {
+        s_entering = entering;
+        s_left = left;
+    }
+
+private:
+    static_assert(std::atomic<int>::is_always_lock_free);
+    inline static std::atomic<int> s_depth{0};
+    inline static void (*s_entering)() noexcept = nullptr;
+    inline static void (*s_left)() noexcept = nullptr;
 };
 
 // Raised by a call whose entry point cannot be bound, before anything reaches the library.
@@ -136,6 +175,8 @@ private:
             address = bind(which, name);
         }
         const Returned returned(*this);
+        // Gone before the return hook runs: the call has returned by then.
+        const LibraryCall inCall;
         return reinterpret_cast<Function*>(address)(args...);
     }
     // Loads the library if need be, looks the entry point up and keeps it, or throws BindError.

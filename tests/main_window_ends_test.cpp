@@ -2,13 +2,18 @@
 
 #include "main_form_fixture.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QSignalSpy>
+#include <QWindow>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +32,109 @@ protected:
         click("InitControllersBtn");
     }
 };
+
+// The operator's input that reaches the window while a library call holds it waits in the queue;
+// when the call returns it is dropped, whatever the control under it has become. Each case posts
+// the input to the window, as the system queues it, while the named call is in progress. Input
+// made after the call has returned is acted on.
+TEST_F(MainFormEndsTest, InputMadeWhileALibraryCallHoldsTheWindowIsDropped) {
+    enum class Input { Click, Return, Space };
+    struct Case {
+        const char* name;
+        const char* press;           // the step whose call holds the window
+        const char* during;          // the call in progress when the input comes
+        Input input;
+        const char* target;          // the control clicked, greyed out at that moment
+        const char* afterwards;      // clicked once the call has returned
+        const char* actedOn;         // that click's first call
+    };
+    const Case cases[] = {
+        {"click on Move: Pos=2000 during Enable Servo", "EnableServoBtn", "ServoStopMotor 1 1",
+         Input::Click, "Move2000Btn", "Move2000Btn", "ServoLoadTraj 1 151 2000 100000 100 0"},
+        {"click on Move: Pos=0 during Enable Servo", "EnableServoBtn", "ServoStopMotor 1 5",
+         Input::Click, "Move0Btn", "Move0Btn", "ServoLoadTraj 1 151 0 100000 100 0"},
+        {"click on Set Motor Gains during NmcInit", "InitControllersBtn", "NmcInit COM1: 19200",
+         Input::Click, "SetMotorGainsBtn", "SetMotorGainsBtn",
+         "ServoSetGain 1 100 1000 0 0 255 0 2000 1 0"},
+        {"Return during NmcInit, for Set Motor Gains", "InitControllersBtn",
+         "NmcInit COM1: 19200", Input::Return, nullptr, "SetMotorGainsBtn",
+         "ServoSetGain 1 100 1000 0 0 255 0 2000 1 0"},
+        {"Space during NmcGetModType, for Set Motor Gains", "InitControllersBtn",
+         "NmcGetModType 1", Input::Space, nullptr, "SetMotorGainsBtn",
+         "ServoSetGain 1 100 1000 0 0 255 0 2000 1 0"},
+        {"click on Enable Servo during ServoSetGain", "SetMotorGainsBtn",
+         "ServoSetGain 1 100 1000 0 0 255 0 2000 1 0", Input::Click, "EnableServoBtn",
+         "EnableServoBtn", "ServoStopMotor 1 1"},
+        {"Return during ServoSetGain, for Enable Servo", "SetMotorGainsBtn",
+         "ServoSetGain 1 100 1000 0 0 255 0 2000 1 0", Input::Return, nullptr, "EnableServoBtn",
+         "ServoStopMotor 1 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        form.reset();
+        library = {};
+        open();
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        click("ComPortRB", 0);
+        click("DriveTypeRB", 0);
+        const std::vector<std::string> steps{"InitControllersBtn", "SetMotorGainsBtn",
+                                             "EnableServoBtn"};
+        for (const std::string& step : steps) {
+            if (step == c.press) {
+                break;
+            }
+            click(step.c_str());
+        }
+        QWindow* window = form->windowHandle();
+        library.during = [&](const std::string& call) {
+            if (call != c.during) {
+                return;
+            }
+            if (c.input == Input::Click) {
+                QWidget* target = find(c.target);
+                EXPECT_FALSE(target->isEnabled()) << "the target is usable during the call";
+                const QPointF at = target->mapTo(form.get(), target->rect().center());
+                const QPointF global = target->mapToGlobal(target->rect().center());
+                for (const QEvent::Type type :
+                     {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+                    QCoreApplication::postEvent(
+                        window, new QMouseEvent(type, at, at, global, Qt::LeftButton,
+                                                type == QEvent::MouseButtonPress ? Qt::LeftButton
+                                                                                 : Qt::NoButton,
+                                                {}));
+                }
+            } else {
+                const int key = c.input == Input::Return ? Qt::Key_Return : Qt::Key_Space;
+                const QString text = c.input == Input::Return ? QStringLiteral("\r")
+                                                              : QStringLiteral(" ");
+                for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+                    QCoreApplication::postEvent(window, new QKeyEvent(type, key, {}, text));
+                }
+            }
+        };
+        const std::size_t before = library.calls.size();
+        click(c.press);
+        library.during = nullptr;
+        // The window reads on, as its event loop does.
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        const std::vector<std::string> made(library.calls.begin() + static_cast<long>(before),
+                                            library.calls.end());
+        EXPECT_THAT(made, ::testing::Contains(c.during)) << "the call was not made";
+        EXPECT_THAT(made, ::testing::Not(::testing::Contains(c.actedOn)))
+            << "input made during the call was acted on";
+
+        if (!find(c.afterwards)->isEnabled()) {
+            ADD_FAILURE() << c.afterwards << " is not usable after the call";
+            continue;
+        }
+        library.calls.clear();
+        click(c.afterwards);
+        EXPECT_THAT(library.calls, ::testing::Contains(c.actedOn))
+            << "a click after the call was not acted on";
+    }
+}
 
 // The focus after each press: on the next step's button, after a range message in the box to
 // correct, and after Enable Servo on Read Position rather than on a Move button.
@@ -263,6 +371,42 @@ TEST_F(MainFormEndsTest, AnEndWhileTheLibraryReportIsOpenLoadsNothingAgain) {
         EXPECT_EQ(library.calls, c.calls);
         EXPECT_EQ(library.refused, c.refused);
         EXPECT_EQ(failures.count(), 1);
+    }
+}
+
+// Whatever NmcShutdown throws at Exit, a standard exception or anything else, is reported as a
+// failure of any other call is, and the program fails; nothing escapes into the event loop.
+TEST_F(MainFormEndsTest, AnythingThrownByNmcShutdownAtExitIsReportedAsAFailure) {
+    struct Case {
+        const char* name;
+        std::function<void()> thrower;
+        const char* reported;
+    };
+    const Case cases[] = {
+        {"standard exception", [] { throw std::runtime_error("the line is down"); },
+         "the line is down"},
+        {"an int", [] { throw 42; }, "An unexpected error ended the program."},
+        {"a C string", [] { throw "gone"; }, "An unexpected error ended the program."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        form.reset();
+        library = {};
+        boxes.shown.clear();
+        open();
+        QSignalSpy failures(form.get(), &MainForm::controllerFailed);
+        startUp();
+        library.during = [&c](const std::string& call) {
+            if (call == "NmcShutdown") {
+                c.thrower();
+            }
+        };
+        click("ExitBtn");
+        library.during = nullptr;
+        EXPECT_FALSE(form->isVisible());
+        EXPECT_TRUE(form->isUnloaded());
+        EXPECT_EQ(failures.count(), 1);
+        EXPECT_THAT(boxes.texts(), ElementsAre(c.reported));
     }
 }
 

@@ -107,6 +107,110 @@ for signal in TERM INT HUP; do
     echo "e2e: SIG$signal shuts the network down once and ends the program by the signal"
 done
 
+# A library loaded by LD_PRELOAD whose constructor starts a thread before the program's main: that
+# thread has the mask that the program started with, and the system may deliver a signal to it.
+# The signal still reaches the orderly end.
+for signal in TERM INT HUP; do
+    case="SIG$signal with a preloaded library whose constructor started a thread"
+    start_recorded "$recording_dir" LD_PRELOAD="$recording_dir/libnmclib.so" \
+        NMCLIB_CONSTRUCTOR_THREAD=1
+    start_up Com1 Brush
+    kill -s "$signal" "$app"
+    wait_for_exit_without_box
+    expect_status $((128 + signal_number[$signal]))
+    expect_calls "${startup_calls[@]}" NmcShutdown
+    echo "e2e: $case shuts the network down once and ends by the signal"
+done
+
+# SIGPIPE never ends the panel: a write to a dead pipe or display connection fails with EPIPE.
+case="SIGPIPE after start-up"
+start_recorded "$recording_dir"
+start_up Com1 Brush
+kill -s PIPE "$app"
+load_gains
+exited "$app" && fail "$case: the signal ended the panel"
+click_control Exit
+wait_for_exit_without_box
+expect_status 0
+expect_calls "${startup_calls[@]}" "ServoSetGain 1 100 1000 0 0 255 0 2000 1 0" NmcShutdown
+echo "e2e: $case: the panel goes on and ends by Exit"
+
+# A child that the library starts (from a thread of its own that it started during NmcInit, after
+# that call has returned) starts with the signal mask that the panel was started with (here with
+# SIGUSR2 blocked, and no signal ignored or caught), whatever the thread's own mask: SIGTERM, SIGINT
+# and SIGHUP are not blocked in it, SIGPIPE is not ignored, and SIGTERM ends it.
+#   FIELD of /proc/PID/status|EXPECTED (hexadecimal mask)
+child_mask_fields=("SigBlk|0000000000000800" "SigIgn|0000000000000000" "SigCgt|0000000000000000")
+case="a child started by the library's own thread"
+start_recorded "$recording_dir" env --block-signal=USR2 NMCLIB_START_THREAD=1 \
+    NMCLIB_CHILD_RECORD="$work/child.txt"
+rm -f "$work/child.txt"
+start_up Com1 Brush
+wait_for "the library's child" test -s "$work/child.txt"
+child=$(cat "$work/child.txt")
+wait_for "the child to run sleep" bash -c '[[ $(cat /proc/$0/comm 2>/dev/null) == sleep ]]' "$child"
+for row in "${child_mask_fields[@]}"; do
+    IFS='|' read -r field expected <<<"$row"
+    actual=$(awk -v f="$field:" '$1 == f {print $2}' "/proc/$child/status")
+    [[ $actual == "$expected" ]] ||
+        { kill -KILL "$child"; fail "$case: its $field is $actual, not $expected"; }
+done
+kill -s TERM "$child"
+wait_for "the child to end by SIGTERM" bash -c '! [[ -d /proc/$0 ]] || [[ $(awk "{print \$3}" /proc/$0/stat) == Z ]]' "$child"
+click_control Exit
+wait_for_exit_without_box
+expect_status 0
+expect_calls "${startup_calls[@]}" NmcShutdown
+echo "e2e: $case has the panel's starting signal mask, and SIGTERM ends it"
+
+# --- The library ends the program itself -------------------------------------------------------------
+
+# An exit() that the library makes inside one of its calls, or from a thread of its own during a
+# call, sends nothing more into the library (it may hold a lock for the call in progress, and it
+# expects no call from its own thread): the program ends at once with that exit()'s status. The
+# wait for the end fails on a hang by its own time limit.
+#   SETTINGS (space-separated)|PRESS|STATUS|EXPECTED, the last naming an array.
+gains_call="ServoSetGain 1 100 1000 0 0 255 0 2000 1 0"
+exit_in_init=("NmcInit COM1: 19200" "NmcInit calls exit(7)")
+exit_in_mod_type=("${startup_calls[@]}" "NmcGetModType calls exit(7)")
+exit_in_gains=("${startup_calls[@]}" "$gains_call" "ServoSetGain calls exit(3)")
+exit_from_thread=("${startup_calls[@]}" "$gains_call" "the library's thread calls exit(7)")
+library_exit_cases=(
+    "NMCLIB_EXIT_IN=NmcInit:7|Init|7|exit_in_init"
+    "NMCLIB_EXIT_IN=NmcInit:7 NMCLIB_LOCK=1|Init|7|exit_in_init"
+    "NMCLIB_EXIT_IN=NmcGetModType:7|Init|7|exit_in_mod_type"
+    "NMCLIB_EXIT_IN=NmcGetModType:7 NMCLIB_LOCK=1|Init|7|exit_in_mod_type"
+    "NMCLIB_EXIT_IN=ServoSetGain:3 NMCLIB_LOCK=1|Gains|3|exit_in_gains"
+    "NMCLIB_EXIT_FROM_THREAD=ServoSetGain:7|Gains|7|exit_from_thread"
+    "NMCLIB_EXIT_FROM_THREAD=ServoSetGain:7 NMCLIB_LOCK=1|Gains|7|exit_from_thread"
+)
+for row in "${library_exit_cases[@]}"; do
+    IFS='|' read -r settings press expected_status expected_name <<<"$row"
+    declare -n expected_record=$expected_name
+    case="the library's exit() with $settings"
+    # shellcheck disable=SC2086 # the settings are words of their own
+    start_recorded "$recording_dir" $settings
+    if [[ $press == Init ]]; then
+        click_control Com1
+        click_control Brush
+        click_control Init
+    else
+        start_up Com1 Brush
+        click_control Gains
+    fi
+    # A panel that hangs inside exit() takes no SIGTERM any more; it is killed, and the case fails.
+    for _ in $(seq $((wait_seconds * 50))); do
+        exited "$app" && break
+        sleep 0.02
+    done
+    exited "$app" || { kill -KILL "$app"; fail "$case: the panel hangs"; }
+    wait_for_exit_without_box
+    expect_status "$expected_status"
+    expect_calls "${expected_record[@]}"
+    unset -n expected_record
+    echo "e2e: $case ends the panel with status $expected_status, nothing more sent"
+done
+
 # Any other signal is not taken: it ends the panel by its default action, with no NmcShutdown.
 case="SIGUSR1 after start-up"
 start_recorded "$recording_dir"
@@ -200,6 +304,92 @@ for row in "${report_cases[@]}"; do
     unset -n expected_record
     echo "e2e: $case closes it and ends by the signal, with nothing more reported"
 done
+
+# --- Input made while a library call holds the window ------------------------------------------
+
+# A click or a key while a slow call runs waits in the queue; when the call has returned it is
+# dropped, whatever the control under it has become meanwhile: the greyed-out Move, Set Motor
+# Gains or Enable Servo clicked during the call never acts, nor does Return on the button in
+# focus. Once the call has returned, Read Position is clicked until it is acted on (a click that
+# comes before the panel reads on may be dropped too); then a click on the same control acts.
+#   SLOW CALL|PRESS|INPUT DURING THE CALL|CLICKED AFTER|ITS CALL|EXPECTED, the last naming an array.
+gains_brush="ServoSetGain 1 100 1000 0 0 255 0 2000 1 0"
+init_slow=("NmcInit COM1: 19200" "NmcInit slept 2000 ms" "NmcGetModType 1" "$gains_brush" NmcShutdown)
+gains_slow=("${startup_calls[@]}" "$gains_brush" "ServoSetGain slept 1500 ms" "ServoStopMotor 1 1"
+    "ServoStopMotor 1 5" NmcShutdown)
+enable_slow=("${startup_calls[@]}" "$gains_brush" "ServoStopMotor 1 1" "ServoStopMotor slept 1500 ms"
+    "ServoStopMotor 1 5" "ServoStopMotor slept 1500 ms" "ServoLoadTraj 1 151 2000 100000 100 0"
+    NmcShutdown)
+enable_slow_move0=("${enable_slow[@]/%2000 100000 100 0/0 100000 100 0}")
+enable_slow_move0=("${enable_slow_move0[@]/ServoLoadTraj 1 151 2000/ServoLoadTraj 1 151 0}")
+busy_input_cases=(
+    "NmcInit:2000|Init|click Gains|Gains|$gains_brush|init_slow"
+    "NmcInit:2000|Init|key Return|Gains|$gains_brush|init_slow"
+    "ServoSetGain:1500|Gains|click Enable|Enable|ServoStopMotor 1 1|gains_slow"
+    "ServoSetGain:1500|Gains|key Return|Enable|ServoStopMotor 1 1|gains_slow"
+    "ServoStopMotor:1500|Enable|click Move2000|Move2000|ServoLoadTraj 1 151 2000 100000 100 0|enable_slow"
+    "ServoStopMotor:1500|Enable|click Move0|Move0|ServoLoadTraj 1 151 0 100000 100 0|enable_slow_move0"
+    "ServoStopMotor:1500|Enable|key shift+Tab shift+Tab space|Move2000|ServoLoadTraj 1 151 2000 100000 100 0|enable_slow"
+)
+read_position_taken() {
+    grep -qx 'ServoGetPos 1' "$record" && return 0
+    click_control ReadPosition
+    return 1
+}
+for row in "${busy_input_cases[@]}"; do
+    IFS='|' read -r slow press input after acted expected_name <<<"$row"
+    declare -n expected_record=$expected_name
+    case="$input during a slow ${slow%%:*} (the $press step)"
+    start_recorded "$recording_dir" NMCLIB_SLOW_CALL="$slow"
+    case $press in
+    Init) click_control Com1; click_control Brush ;;
+    Gains) start_up Com1 Brush ;;
+    Enable) start_up Com1 Brush; load_gains ;;
+    esac
+    calls_before=0
+    [[ ! -f $record ]] || calls_before=$(wc -l <"$record")
+    click_control "$press"
+    wait_lines $((calls_before + 1))
+    if [[ $input == click* ]]; then
+        click_control "${input#click }"
+    else
+        # shellcheck disable=SC2086 # one or more keys
+        xdotool key ${input#key }
+    fi
+    # Every slow call of the step has returned.
+    slow_calls=$(printf '%s\n' "${expected_record[@]}" | grep -c ' slept ')
+    wait_for "the step's slow calls to return" \
+        bash -c '(($(grep -c " slept " "$0") >= $1))' "$record" "$slow_calls"
+    wait_for "a click on Read Position to be taken" read_position_taken
+    ! grep -qxF "$acted" "$record" || fail "$case: the input made during the call was acted on"
+    click_control "$after"
+    wait_for "the click on $after after the call" \
+        bash -c '(($(grep -vc -e "^NmcReadStatus 1 1$" -e "^ServoGetPos 1$" "$0") >= $1))' \
+        "$record" $((${#expected_record[@]} - 1))
+    click_control Exit
+    wait_for_exit_without_box
+    expect_status 0
+    grep -vx -e 'NmcReadStatus 1 1' -e 'ServoGetPos 1' "$record" >"$work/acted.txt"
+    printf '%s\n' "${expected_record[@]}" >"$work/expected.txt"
+    diff -u "$work/expected.txt" "$work/acted.txt" >&2 ||
+        fail "$case: the recorded calls differ from the expected ones (- expected, + recorded)"
+    unset -n expected_record
+    echo "e2e: $case is dropped; a click on $after after the call acts"
+done
+
+# The title bar's close during a slow call is no operator input of that kind: the step runs whole,
+# then the window closes and the network is shut down once.
+case="the title bar's close during a slow NmcInit"
+start_recorded "$recording_dir" NMCLIB_SLOW_CALL=NmcInit:1500
+click_control Com1
+click_control Brush
+click_control Init
+wait_lines 1
+close_from_title_bar
+wait_for_exit_without_box
+expect_status 0
+expect_calls "NmcInit COM1: 19200" "NmcInit slept 1500 ms" "NmcGetModType 1" NmcShutdown
+echo "e2e: $case lets the step finish, then shuts the network down once"
 
 # --- A fatal binding failure, and a library with a thread of its own -------------------------------
 
@@ -323,6 +513,56 @@ click_control Exit
 wait_for_exit_without_box
 expect_calls "${startup_calls[@]}" "ServoSetGain 1 100 1000 0 0 255 0 2000 1 120" NmcShutdown
 echo "e2e: a click anywhere in an option's area selects it"
+
+# --- No display, and the simulated launcher without the system's record of its place --------------
+
+# Without a display to open the program says so in one line naming the variables that it looked
+# at, and ends with status 1; the library is never loaded.
+#   ENVIRONMENT (for env)|THE LINE ON STANDARD ERROR
+no_display_cases=(
+    "-u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM|kestravo-example: no display to open: DISPLAY is not set, WAYLAND_DISPLAY is not set, QT_QPA_PLATFORM is not set"
+    "-u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=:999|kestravo-example: no display to open: DISPLAY is \":999\", WAYLAND_DISPLAY is not set, QT_QPA_PLATFORM is not set"
+    "-u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb|kestravo-example: no display to open: DISPLAY is not set, WAYLAND_DISPLAY is not set, QT_QPA_PLATFORM is \"xcb\""
+)
+for row in "${no_display_cases[@]}"; do
+    IFS='|' read -r environment expected_line <<<"$row"
+    case="no display ($environment)"
+    rm -f "$record"
+    status=0
+    # shellcheck disable=SC2086 # the environment's words
+    env $environment LD_LIBRARY_PATH="$recording_dir" NMCLIB_RECORD="$record" "$program" \
+        2>"$work/stderr.txt" || status=$?
+    expect_status 1
+    printf '%s\n' "$expected_line" | diff -u - "$work/stderr.txt" >&2 ||
+        fail "$case: standard error is not the one line expected"
+    [[ ! -e $record ]] || fail "$case: the library was loaded: $(cat "$record")"
+    echo "e2e: $case: one line on standard error, status 1"
+done
+
+# Started from a folder of the caller's choosing by its name alone (argv[0]), in a mount namespace
+# whose /proc is empty: the launcher does not take that name for its place, and never loads the
+# libnmclib.so that the named folder holds.
+case="the simulated launcher without /proc, named after another folder"
+simulated_program=$(dirname "$program")/kestravo-example-simulated
+elsewhere=$work/elsewhere
+mkdir -p "$elsewhere/bin" "$elsewhere/lib/kestravo-example"
+cp "$recording_dir/libnmclib.so" "$elsewhere/lib/kestravo-example/libnmclib.so"
+# A file by the name given, so that a search by that name finds something there.
+: >"$elsewhere/bin/kestravo-example-simulated"
+if unshare --mount --fork true 2>/dev/null; then
+    rm -f "$record"
+    status=0
+    NMCLIB_RECORD="$record" timeout 60 unshare --mount --fork bash -c \
+        'mount -t tmpfs none /proc && exec -a "$1" "$0"' "$simulated_program" \
+        "$elsewhere/bin/kestravo-example-simulated" 2>"$work/stderr.txt" || status=$?
+    expect_status 1
+    grep -q '^kestravo-example: cannot find the simulated controller' "$work/stderr.txt" ||
+        fail "$case: standard error does not say so: $(cat "$work/stderr.txt")"
+    [[ ! -e $record ]] || fail "$case: a library was loaded: $(cat "$record")"
+    echo "e2e: $case reports that it cannot find its simulator, status 1"
+else
+    echo "e2e: $case: not run, this machine does not allow a mount namespace (unshare --mount)"
+fi
 
 # --- The display goes away, under a library written in C++ -------------------------------------------
 

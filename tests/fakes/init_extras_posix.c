@@ -9,6 +9,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <time.h>
+#include <unistd.h>
 
 static void sleep_ms(long milliseconds) {
     struct timespec pause = {milliseconds / 1000, (milliseconds % 1000) * 1000000L};
@@ -16,12 +17,42 @@ static void sleep_ms(long milliseconds) {
     }
 }
 
+/* With NMCLIB_CHILD_RECORD set, the thread forks a child that execs "sleep 600", once, as a
+ * library starts a helper of its own, and writes the child's process id into that file. */
+static void start_child(void) {
+    static int started = 0;
+    const char* path = getenv("NMCLIB_CHILD_RECORD");
+    if (path == NULL || started) {
+        return;
+    }
+    started = 1;
+    const pid_t child = fork();
+    if (child == 0) {
+        execlp("sleep", "sleep", "600", (char*)NULL);
+        _exit(127);
+    }
+    FILE* file = fopen(path, "w");
+    if (file != NULL) {
+        fprintf(file, "%ld\n", (long)child);
+        fclose(file);
+    }
+}
+
 static void* reader(void* unused) {
     (void)unused;
+    sleep_ms(100);
+    start_child();
     for (;;) {
         sleep_ms(1);
     }
     return NULL;
+}
+
+static void start_reader(void) {
+    pthread_t id;
+    if (pthread_create(&id, NULL, reader, NULL) == 0) {
+        pthread_detach(id);
+    }
 }
 
 static long elapsed_ms(const struct timespec* start) {
@@ -56,10 +87,7 @@ const char* nmclib_test_init_extras(void) {
     }
     const char* thread = getenv("NMCLIB_START_THREAD");
     if (thread != NULL && strcmp(thread, "1") == 0) {
-        pthread_t id;
-        if (pthread_create(&id, NULL, reader, NULL) == 0) {
-            pthread_detach(id);
-        }
+        start_reader();
     }
     return outcome;
 }
@@ -67,6 +95,15 @@ const char* nmclib_test_init_extras(void) {
 /* Each copy that the loader loads runs this once: it appends its own file to the file named by
  * NMCLIB_LOAD_RECORD, so that a test can tell how many copies were loaded, and which. */
 static const char in_this_copy = 0;
+
+/* NMCLIB_CONSTRUCTOR_THREAD=1 starts the thread when the library is loaded: loaded by
+ * LD_PRELOAD, before the program's main runs. */
+__attribute__((constructor)) static void start_thread_at_load(void) {
+    const char* thread = getenv("NMCLIB_CONSTRUCTOR_THREAD");
+    if (thread != NULL && strcmp(thread, "1") == 0) {
+        start_reader();
+    }
+}
 
 __attribute__((constructor)) static void record_load(void) {
     const char* path = getenv("NMCLIB_LOAD_RECORD");

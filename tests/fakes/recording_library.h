@@ -3,6 +3,7 @@
 #include "controller_library.h"
 
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -23,6 +24,9 @@ public:
     bool libraryMissing = false;
     // The calls that failed so, by the entry point's name, in their order.
     std::vector<std::string> refused;
+    // Runs inside each call that is recorded, with the call's line, while the call is in
+    // progress as for the binding: what a library does while it waits (it may also throw).
+    std::function<void(const std::string&)> during;
 
     std::int32_t NmcInit(std::string_view portName, std::int32_t baudRate) override {
         add("NmcInit", std::string(portName), baudRate);
@@ -75,7 +79,11 @@ private:
         }
         std::string line = name;
         ((line += ' ', line += field(args)), ...);
-        calls.push_back(std::move(line));
+        calls.push_back(line);
+        if (during) {
+            const nmc::LibraryCall inCall;
+            during(line);
+        }
     }
 };
 

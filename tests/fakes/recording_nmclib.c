@@ -4,7 +4,9 @@
  * set the two results the panel reads (default 0). It overwrites the port name it is given, to
  * show that the caller's text does not depend on what the library does with its copy. NmcInit can
  * also wait for a while, recording how the wait ended, start a thread of its own or load a helper
- * library (init_extras.h).
+ * library (init_extras.h). Every call can also be slowed down, call exit(), start a thread that
+ * calls exit(), or hold a lock of its own (nmclib_test_call_begins below), when built with
+ * NMCLIB_CALL_EXTRAS and the platform's call_extras source.
  *
  * Built once whole, and once per entry point with OMIT_<name> defined to leave that one out.
  */
@@ -17,7 +19,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-static void record(const char* format, ...) {
+void nmclib_test_record(const char* format, ...) {
     const char* path = getenv("NMCLIB_RECORD");
     if (path == NULL || *path == '\0') {
         return;
@@ -39,21 +41,97 @@ static long long setting(const char* name) {
     return value != NULL ? strtoll(value, NULL, 10) : 0;
 }
 
+#ifdef NMCLIB_CALL_EXTRAS
+
+/* The value of a NAME:VALUE setting when NAME is the call's; 0 if it is not set for the call. */
+static int setting_for(const char* variable, const char* call, long* value) {
+    const char* text = getenv(variable);
+    const size_t length = strlen(call);
+    if (text == NULL || strncmp(text, call, length) != 0 ||
+        (text[length] != ':' && text[length] != '\0')) {
+        return 0;
+    }
+    *value = text[length] == ':' ? strtol(text + length + 1, NULL, 10) : 0;
+    return 1;
+}
+
+/* The call in progress, for the record of a call that comes during it. */
+static const char* volatile g_current_call = NULL;
+
+void nmclib_test_call_begins(const char* name) {
+    if (nmclib_test_on_own_thread()) {
+        nmclib_test_record("%s called from the library's own thread", name);
+    }
+    const char* current = g_current_call;
+    if (current != NULL) {
+        nmclib_test_record("%s entered during %s", name, current);
+    }
+    const char* lock = getenv("NMCLIB_LOCK");
+    if (lock != NULL && strcmp(lock, "1") == 0) {
+        nmclib_test_lock();
+    }
+    g_current_call = name;
+    long value = 0;
+    if (setting_for("NMCLIB_SLOW_CALL", name, &value)) {
+        nmclib_test_sleep_ms(value);
+        nmclib_test_record("%s slept %ld ms", name, value);
+    }
+    if (setting_for("NMCLIB_PUMP_MS", name, &value)) {
+        nmclib_test_pump_messages_ms(value);
+        nmclib_test_record("%s handled messages for %ld ms", name, value);
+    }
+    if (setting_for("NMCLIB_OWN_BOX", name, &value)) {
+        nmclib_test_own_box(name);
+    }
+    if (setting_for("NMCLIB_EXIT_IN", name, &value)) {
+        nmclib_test_record("%s calls exit(%ld)", name, value);
+        exit((int)value);
+    }
+    if (setting_for("NMCLIB_EXIT_FROM_THREAD", name, &value)) {
+        nmclib_test_start_exit_thread((int)value);
+        nmclib_test_sleep_ms(3000);
+    }
+}
+
+void nmclib_test_call_ends(void) {
+    g_current_call = NULL;
+    const char* lock = getenv("NMCLIB_LOCK");
+    if (lock != NULL && strcmp(lock, "1") == 0) {
+        nmclib_test_unlock();
+    }
+}
+
+#else
+
+/* Built without the platform's part (call_extras_*.c), as the loader's test libraries are: every
+ * call just returns. */
+void nmclib_test_call_begins(const char* name) {
+    (void)name;
+}
+
+void nmclib_test_call_ends(void) {}
+
+#endif
+
 #ifndef OMIT_NmcInit
 int32_t NMCLIB_CALL NmcInit(char* portName, int32_t baudRate) {
-    record("NmcInit %s %" PRId32, portName, baudRate);
+    nmclib_test_record("NmcInit %s %" PRId32, portName, baudRate);
+    nmclib_test_call_begins("NmcInit");
     memset(portName, 'X', strlen(portName));
     const char* outcome = nmclib_test_init_extras();
     if (outcome != NULL) {
-        record("%s", outcome);
+        nmclib_test_record("%s", outcome);
     }
+    nmclib_test_call_ends();
     return 0;
 }
 #endif
 
 #ifndef OMIT_NmcGetModType
 uint8_t NMCLIB_CALL NmcGetModType(uint8_t address) {
-    record("NmcGetModType %u", (unsigned)address);
+    nmclib_test_record("NmcGetModType %u", (unsigned)address);
+    nmclib_test_call_begins("NmcGetModType");
+    nmclib_test_call_ends();
     return (uint8_t)setting("NMCLIB_MODULE_TYPE");
 }
 #endif
@@ -62,49 +140,63 @@ uint8_t NMCLIB_CALL NmcGetModType(uint8_t address) {
 void NMCLIB_CALL ServoSetGain(uint8_t address, int16_t gain1, int16_t gain2, int16_t gain3,
                               int16_t gain4, uint8_t gain5, uint8_t gain6, int16_t gain7,
                               uint8_t gain8, uint8_t gain9) {
-    record("ServoSetGain %u %d %d %d %d %u %u %d %u %u", (unsigned)address, gain1, gain2, gain3,
+    nmclib_test_record("ServoSetGain %u %d %d %d %d %u %u %d %u %u", (unsigned)address, gain1, gain2, gain3,
            gain4, (unsigned)gain5, (unsigned)gain6, gain7, (unsigned)gain8, (unsigned)gain9);
+    nmclib_test_call_begins("ServoSetGain");
 #ifdef NMCLIB_STATE_AT_LATER_CALL
     nmclib_test_build_later_state();
 #endif
+    nmclib_test_call_ends();
 }
 #endif
 
 #ifndef OMIT_ServoStopMotor
 void NMCLIB_CALL ServoStopMotor(uint8_t address, uint8_t stopControl) {
-    record("ServoStopMotor %u %u", (unsigned)address, (unsigned)stopControl);
+    nmclib_test_record("ServoStopMotor %u %u", (unsigned)address, (unsigned)stopControl);
+    nmclib_test_call_begins("ServoStopMotor");
+    nmclib_test_call_ends();
 }
 #endif
 
 #ifndef OMIT_ServoSetPhase
 void NMCLIB_CALL ServoSetPhase(uint8_t address, int16_t advance, int16_t phase) {
-    record("ServoSetPhase %u %d %d", (unsigned)address, advance, phase);
+    nmclib_test_record("ServoSetPhase %u %d %d", (unsigned)address, advance, phase);
+    nmclib_test_call_begins("ServoSetPhase");
+    nmclib_test_call_ends();
 }
 #endif
 
 #ifndef OMIT_ServoLoadTraj
 void NMCLIB_CALL ServoLoadTraj(uint8_t address, uint8_t control, int32_t position, int32_t velocity,
                                int32_t acceleration, uint8_t finalByte) {
-    record("ServoLoadTraj %u %u %" PRId32 " %" PRId32 " %" PRId32 " %u", (unsigned)address,
+    nmclib_test_record("ServoLoadTraj %u %u %" PRId32 " %" PRId32 " %" PRId32 " %u", (unsigned)address,
            (unsigned)control, position, velocity, acceleration, (unsigned)finalByte);
+    nmclib_test_call_begins("ServoLoadTraj");
+    nmclib_test_call_ends();
 }
 #endif
 
 #ifndef OMIT_NmcReadStatus
 void NMCLIB_CALL NmcReadStatus(uint8_t address, uint8_t selector) {
-    record("NmcReadStatus %u %u", (unsigned)address, (unsigned)selector);
+    nmclib_test_record("NmcReadStatus %u %u", (unsigned)address, (unsigned)selector);
+    nmclib_test_call_begins("NmcReadStatus");
+    nmclib_test_call_ends();
 }
 #endif
 
 #ifndef OMIT_ServoGetPos
 int32_t NMCLIB_CALL ServoGetPos(uint8_t address) {
-    record("ServoGetPos %u", (unsigned)address);
+    nmclib_test_record("ServoGetPos %u", (unsigned)address);
+    nmclib_test_call_begins("ServoGetPos");
+    nmclib_test_call_ends();
     return (int32_t)setting("NMCLIB_POSITION");
 }
 #endif
 
 #ifndef OMIT_NmcShutdown
 void NMCLIB_CALL NmcShutdown(void) {
-    record("NmcShutdown");
+    nmclib_test_record("NmcShutdown");
+    nmclib_test_call_begins("NmcShutdown");
+    nmclib_test_call_ends();
 }
 #endif

@@ -47,6 +47,72 @@ expect_status 0
 expect_calls "${startup_calls[@]}" NmcShutdown
 echo "windows e2e: $case shuts the network down once"
 
+# --- Input made while a library call holds the window ------------------------------------------
+
+# As on Linux (e2e/panel_ends_e2e.sh): a click or a key made while a slow call runs, queued in the
+# thread's message queue, is dropped when the call has returned; so is one that a library which
+# handles the thread's messages itself during its call lets through (a click on Exit while NmcInit
+# pumps messages). Once the call has returned, Read Position is clicked until it is acted on; then
+# a click on the same control acts.
+#   SETTING|PRESS|INPUT DURING THE CALL|CLICKED AFTER|ITS CALL|EXPECTED, the last naming an array.
+gains_brush="ServoSetGain 1 100 1000 0 0 255 0 2000 1 0"
+init_slow=("NmcInit COM1: 19200" "NmcInit slept 2000 ms" "NmcGetModType 1" "$gains_brush" NmcShutdown)
+init_pumping=("NmcInit COM1: 19200" "NmcInit handled messages for 2000 ms" "NmcGetModType 1"
+    "$gains_brush" NmcShutdown)
+enable_slow=("${startup_calls[@]}" "$gains_brush" "ServoStopMotor 1 1" "ServoStopMotor slept 1500 ms"
+    "ServoStopMotor 1 5" "ServoStopMotor slept 1500 ms" "ServoLoadTraj 1 151 2000 100000 100 0"
+    NmcShutdown)
+busy_input_cases=(
+    "NMCLIB_SLOW_CALL=NmcInit:2000|Init|click Gains|Gains|$gains_brush|init_slow"
+    "NMCLIB_SLOW_CALL=NmcInit:2000|Init|key Return|Gains|$gains_brush|init_slow"
+    "NMCLIB_SLOW_CALL=ServoStopMotor:1500|Enable|click Move2000|Move2000|ServoLoadTraj 1 151 2000 100000 100 0|enable_slow"
+    "NMCLIB_SLOW_CALL=ServoStopMotor:1500|Enable|key shift+Tab shift+Tab space|Move2000|ServoLoadTraj 1 151 2000 100000 100 0|enable_slow"
+    "NMCLIB_PUMP_MS=NmcInit:2000|Init|click Gains|Gains|$gains_brush|init_pumping"
+    "NMCLIB_PUMP_MS=NmcInit:2000|Init|click Exit|Gains|NmcShutdown|init_pumping"
+)
+record_text() { if [[ -f $record ]]; then tr -d '\r' <"$record"; fi; }
+read_position_taken() {
+    record_text | grep -qx 'ServoGetPos 1' && return 0
+    click_control ReadPosition
+    return 1
+}
+ended_calls() { (($(record_text | grep -c -e ' slept ' -e ' handled messages ') >= $1)); }
+acted_calls() { (($(record_text | grep -vc -e '^NmcReadStatus 1 1$' -e '^ServoGetPos 1$') >= $1)); }
+for row in "${busy_input_cases[@]}"; do
+    IFS='|' read -r setting press input after acted expected_name <<<"$row"
+    declare -n expected_record=$expected_name
+    case="$input during ${setting#NMCLIB_} (the $press step)"
+    start_windows_panel "$setting" "$panel_program"
+    case $press in
+    Init) click_control Com1; click_control Brush ;;
+    Enable) start_up Com1 Brush; load_gains ;;
+    esac
+    calls_before=$(record_text | wc -l)
+    click_control "$press"
+    wait_lines $((calls_before + 1))
+    if [[ $input == click* ]]; then
+        click_control "${input#click }"
+    else
+        # shellcheck disable=SC2086 # one or more keys
+        xdotool key ${input#key }
+    fi
+    wait_for "the step's slow calls to return" ended_calls \
+        "$(printf '%s\n' "${expected_record[@]}" | grep -c -e ' slept ' -e ' handled messages ')"
+    wait_for "a click on Read Position to be taken" read_position_taken
+    ! record_text | grep -qxF "$acted" || fail "$case: the input made during the call was acted on"
+    exited "$app" && fail "$case: the panel ended"
+    click_control "$after"
+    wait_for "the click on $after after the call" acted_calls $((${#expected_record[@]} - 1))
+    click_control Exit
+    wait_for_panel_exit_without_box "$case: a message box appeared"
+    expect_status 0
+    printf '%s\n' "${expected_record[@]}" >"$work/expected.txt"
+    diff -u "$work/expected.txt" <(record_text | grep -vx -e 'NmcReadStatus 1 1' -e 'ServoGetPos 1') >&2 ||
+        fail "$case: the recorded calls differ from the expected ones (- expected, + recorded)"
+    unset -n expected_record
+    echo "windows e2e: $case is dropped; a click on $after after the call acts"
+done
+
 # The end of the Windows session: wineboot sends the session's end to every window and then, as
 # Windows does, ends the processes that are still running. The network must have been shut down
 # by then: while the notice is handled, once, whether or not the library had been used, and also
@@ -102,6 +168,60 @@ wait_for "the message box" has_window KestravoExample
 end_session box-open
 expect_calls "${startup_calls[@]}" NmcShutdown
 echo "windows e2e: the end of the Windows session shuts the network down once before the program ends"
+
+# The session ends while NmcInit is still in progress in a library that handles the thread's
+# messages itself (a message loop of its own while it waits, or a box of its own), so that the
+# session's notices reach the panel inside that call; with a library that holds a lock for each
+# call, too. Nothing enters the library from inside its call: NmcShutdown comes only after NmcInit
+# has returned, or not at all when wineboot ends the process first; the session's end completes.
+#   SETTINGS (space-separated)|WHAT THE CALL DOES
+session_in_call_cases=(
+    "NMCLIB_PUMP_MS=NmcInit:3000|pumps messages"
+    "NMCLIB_PUMP_MS=NmcInit:3000 NMCLIB_LOCK=1|pumps messages"
+    "NMCLIB_OWN_BOX=NmcInit|shows its own box"
+    "NMCLIB_OWN_BOX=NmcInit NMCLIB_LOCK=1|shows its own box"
+)
+for row in "${session_in_call_cases[@]}"; do
+    IFS='|' read -r settings what <<<"$row"
+    case="the end of the Windows session while NmcInit $what ($settings)"
+    # shellcheck disable=SC2086 # the settings are words of their own
+    start_windows_panel $settings "$panel_program"
+    click_control Com1
+    click_control Brush
+    click_control Init
+    wait_lines 1
+    [[ $what != *box* ]] || wait_for "the library's own box" has_window nmclib
+    wineboot --end-session --kill >"$work/wineboot.log" 2>&1 &
+    wineboot=$!
+    pids+=("$wineboot")
+    wait_for "the panel to end" exited "$app"
+    wait_for "wineboot to end" exited "$wineboot"
+    wait "$wineboot" || fail "$case: wineboot failed: $(cat "$work/wineboot.log")"
+    status=0
+    wait "$app" || status=$?
+    record_text >"$work/seen.txt"
+    ! grep -q ' entered during ' "$work/seen.txt" ||
+        fail "$case: the library was entered from inside its call: $(cat "$work/seen.txt")"
+    [[ $(head -n 1 "$work/seen.txt") == "NmcInit COM1: 19200" ]] ||
+        fail "$case: the record does not begin with NmcInit: $(cat "$work/seen.txt")"
+    if grep -qx NmcShutdown "$work/seen.txt"; then
+        # The program ended itself, once NmcInit had returned, with its own status.
+        grep -B1 -x NmcShutdown "$work/seen.txt" | head -n 1 | grep -q -e 'handled messages' -e 'own box answered' ||
+            fail "$case: NmcShutdown did not follow the end of NmcInit: $(cat "$work/seen.txt")"
+        expect_status 0
+        echo "windows e2e: $case: NmcShutdown once NmcInit has returned"
+    else
+        (($(wc -l <"$work/seen.txt") <= 2)) ||
+            fail "$case: more was sent after NmcInit: $(cat "$work/seen.txt")"
+        echo "windows e2e: $case: wineboot ended the panel inside NmcInit, nothing sent into it"
+    fi
+    # A panel that Wine ended inside a call of a library that handles messages leaves a process
+    # behind that holds on to the X pointer, so that the next panel gets no clicks (a Wine quirk):
+    # each case starts with a Wine server and an X server of its own.
+    wineserver --kill 2>/dev/null || true
+    start_x_session
+    wineserver --persistent
+done
 
 # The session ends while the report of a library that cannot be used is open: the program fails,
 # and the library is shut down if it was loaded, and not loaded again if it could not be.
