@@ -120,6 +120,18 @@ file(WRITE ${license_page} "${own_license}\n\n${third_party}")
 # The project's own installer script (data/windows/NSIS.template.in, derived from CPack's), which
 # CPack fills in; it takes the makensis target from CPACK_KESTRAVO_NSIS_TARGET.
 set(CPACK_KESTRAVO_NSIS_TARGET ${nsis_target})
+# Uninstall.exe, which runs the uninstaller from a copy, waits for it and ends with its status
+# (data/windows/uninstall_launcher.c): the installer installs it, the portable zip has none.
+add_executable(uninstall_launcher WIN32 ${PROJECT_SOURCE_DIR}/data/windows/uninstall_launcher.c
+    ${PROJECT_SOURCE_DIR}/data/windows/uninstall_launcher.rc)
+target_include_directories(uninstall_launcher PRIVATE ${PROJECT_SOURCE_DIR}/data/windows)
+target_link_options(uninstall_launcher PRIVATE -s)
+set_target_properties(uninstall_launcher PROPERTIES OUTPUT_NAME Uninstall
+    RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/windows)
+set_property(SOURCE ${PROJECT_SOURCE_DIR}/data/windows/uninstall_launcher.rc APPEND PROPERTY
+    OBJECT_DEPENDS ${PROJECT_SOURCE_DIR}/data/windows/uninstall_launcher.manifest)
+kestravo_windows_resource(uninstall_launcher "Kestravo Example uninstaller")
+set(CPACK_KESTRAVO_UNINSTALL_LAUNCHER ${PROJECT_BINARY_DIR}/windows/Uninstall.exe)
 set(CPACK_MODULE_PATH ${PROJECT_SOURCE_DIR}/data/windows ${CMAKE_MODULE_PATH})
 
 # --- The installer ------------------------------------------------------------------------------
@@ -201,7 +213,8 @@ set(CPACK_KESTRAVO_PORTABLE_ZIP ON)
 set(CPACK_KESTRAVO_ZIP_TOOL ${KESTRAVO_ZIP})
 set(CPACK_KESTRAVO_SOURCE_DIR ${PROJECT_SOURCE_DIR})
 # First the staged files get the source's date (SOURCE_DATE_EPOCH), then the zip is made of them.
+# The names of what the installer puts into bin\ go to its script (cmake/InstalledNames.cmake).
 set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/CPackSourceDate.cmake
-    ${PROJECT_SOURCE_DIR}/cmake/PortableZip.cmake)
+    ${PROJECT_SOURCE_DIR}/cmake/PortableZip.cmake ${PROJECT_SOURCE_DIR}/cmake/InstalledNames.cmake)
 
 include(CPack)
