@@ -256,8 +256,81 @@ folder_page() {
     installed_whole 'C:\Panel' "$version"
     [[ $(tree_state "$maker") == "$before" ]] || fail "the refused folder C:\\Maker changed"
 }
+# The uninstaller's wizard is showing (its caption, too, may end in a blank).
+uninstaller_window() { [[ -n $(xdotool search --onlyvisible --name "^${name//[()]/.} Uninstall ?\$" 2>/dev/null) ]]; }
 # How many windows are the installer's: its wizard (whose caption ends in a blank) and its boxes.
 setup_windows() { [[ $(xdotool search --onlyvisible --name "^${name//[()]/.} Setup ?\$" 2>/dev/null | wc -l) -eq $1 ]]; }
+
+# Every page of the installer, of an upgrade's welcome page and of the uninstaller, at 96 and at
+# 144 dots per inch (Wine's LogPixels), in installer-screens/DPI/ beside the installer, to look at:
+# each page's text whole within it. The finish page's option to start the simulated panel is off
+# until ticked; ticked, Finish starts it.
+installer_pages() {
+    local dpi shots pid page
+    for dpi in 96 144; do
+        fresh_prefix
+        wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >>"$work/wine.log" 2>&1 ||
+            fail "could not set LogPixels to $dpi"
+        shots=$(dirname "${installer[$bits]}")/installer-screens/$dpi
+        rm -rf "$shots"
+        mkdir -p "$shots"
+        wine "${installer[$bits]}" >>"$work/wine.log" 2>&1 &
+        pid=$!
+        pids+=("$pid")
+        # Welcome, licence, folder, Start menu: Next (or Install) on each, the picture first.
+        for page in 1-welcome 2-licence 3-folder 4-start-menu; do
+            wait_for "the installer's window" setup_windows 1
+            sleep 1.5
+            import -window root "$shots/$page.png"
+            xdotool key Return
+        done
+        wait_for "the install" test -f "$menu/$name.lnk"
+        sleep 2
+        import -window root "$shots/5-finish.png"
+        [[ -z $(visible_window "$simulated_caption") ]] || fail "the simulated panel started before Finish"
+        # The option to start the simulated panel, the page's one control: Space ticks it, then
+        # Finish.
+        xdotool key space
+        sleep 0.5
+        import -window root "$shots/6-finish-ticked.png"
+        xdotool key Return
+        wait_for "the installer to end" exited "$pid"
+        wait_for "the simulated panel from the finish page" has_window "$simulated_caption"
+        app=$(xdotool search --onlyvisible --name "^${simulated_caption//[()]/.}\$" | head -n 1)
+        xdotool windowclose "$app" 2>/dev/null || true
+        wait_for "the simulated panel to end" no_window "$simulated_caption"
+        # An upgrade's welcome page, which says what it does, then Cancel.
+        wine "${newer_installer[$bits]}" >>"$work/wine.log" 2>&1 &
+        pid=$!
+        pids+=("$pid")
+        wait_for "the upgrade's window" setup_windows 1
+        sleep 1.5
+        import -window root "$shots/7-upgrade-welcome.png"
+        xdotool key Escape
+        wait_for "the question whether to cancel" setup_windows 2
+        xdotool key Return
+        wait_for "the upgrade to end" exited "$pid"
+        # The uninstaller's pages: its confirmation, then its progress and end.
+        wine "$default_folder\\Uninstall.exe" >>"$work/wine.log" 2>&1 &
+        pid=$!
+        pids+=("$pid")
+        wait_for "the uninstaller's window" uninstaller_window
+        sleep 1.5
+        import -window root "$shots/8-uninstall.png"
+        # Started by Uninstall.exe, the wizard may not have the keyboard yet.
+        xdotool windowactivate --sync "$(xdotool search --onlyvisible --name "^${name//[()]/.} Uninstall ?\$" | head -n 1)" 2>/dev/null || true
+        xdotool key Return
+        wait_for "the uninstall" test ! -e "$menu/$name.lnk"
+        sleep 2
+        import -window root "$shots/9-uninstalled.png"
+        xdotool key Return
+        wait_for "the uninstaller to end" exited "$pid"
+        status=0
+        wait "$pid" || status=$?
+        [[ $status -eq 0 ]] || fail "the interactive uninstall ended with status $status"
+        [[ ! -e $(unix_path "$default_folder") ]] || fail "the interactive uninstall left the folder"
+    done
+}
 
 # Files of the operator's put into the installation folder after the install.
 foreign_file_uninstall() {
@@ -616,6 +689,7 @@ cases=(
     "stale_entry|64 32|an entry whose folder was deleted by hand: a silent install asks nothing, installs, and replaces the entry"
     "foreign_folder|64 32|/D= to a folder with another program's DLLs and licence: refused, status non-zero, nothing changed"
     "folder_page|64 32|the same folder on the folder page: refused in a box, the page stays, another folder is taken"
+    "installer_pages|64 32|every page of the installer, an upgrade's welcome and the uninstaller at 96 and 144 dpi, pictures to look at; the finish page's option starts the simulated panel"
     "foreign_file_uninstall|64 32|the uninstall leaves the operator's files in the installation folder, with their folders"
     "reinstall_beside_library|64 32|an uninstall leaves the operator's nmclib.dll and helper DLL in bin\\, an install into that folder again keeps and uses them, but refuses it with a file there of the installer's names"
     "upgrade_in_place|64 32|an upgrade, with and without /D=, stays in C:\\Panel, with one entry, and uses the operator's nmclib.dll there"
