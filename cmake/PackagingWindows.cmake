@@ -194,18 +194,16 @@ add_custom_target(kestravo_installer_pictures ALL DEPENDS ${welcome_picture} ${h
 set(CPACK_KESTRAVO_DATED_FILES ${welcome_picture} ${header_picture})
 
 # Which controller library this build loads, on the welcome page, and where it goes, on the
-# finish page. \${VERSION} is the installer script's own definition of the version, and
+# finish page: short, as Wine's fonts are wider than Windows' and the pages' texts do not scroll
+# (the screenshots of installer_pages in check_windows_deployment.sh show them at 96 and 144 dpi). \${VERSION} is the installer script's own definition of the version, and
 # $UPGRADE_NOTE its note of an upgrade, empty on a new installation; the pages take \r\n for a
 # line end.
-set(welcome "Setup will install ${KESTRAVO_DISPLAY_NAME} \${VERSION}, the ${windows_bits}-bit build, for all users of this computer.\\r\\n\\r\\n")
+set(welcome "Setup will install ${KESTRAVO_DISPLAY_NAME} \${VERSION}, which loads a ${windows_bits}-bit nmclib.dll")
 if(windows_bits EQUAL 32)
-    string(APPEND welcome "It loads a 32-bit nmclib.dll, as the classic ones are, and runs on 32-bit and 64-bit Windows.")
-else()
-    string(APPEND welcome "It loads a 64-bit nmclib.dll.")
+    string(APPEND welcome ", as the classic ones are")
 endif()
-string(APPEND welcome " For a ${other_bits}-bit one, install kestravo-example-\${VERSION}-win${other_bits}.exe.\\r\\n\\r\\n$UPGRADE_NOTE$_CLICK")
-set(finish "${KESTRAVO_DISPLAY_NAME} is installed. It uses a ${windows_bits}-bit nmclib.dll: put the controller maker's library beside kestravo-example.exe, in the folder bin of the installation folder, or install it as its maker says, on PATH.\\r\\n\\r\\n")
-string(APPEND finish "To try the panel without hardware, start \"${simulated_link}\" from the Start menu.")
+string(APPEND welcome "; for a ${other_bits}-bit one, install kestravo-example-\${VERSION}-win${other_bits}.exe.\\r\\n\\r\\n$UPGRADE_NOTE$_CLICK")
+set(finish "${KESTRAVO_DISPLAY_NAME} is installed. It uses a ${windows_bits}-bit nmclib.dll: put the controller maker's library beside kestravo-example.exe, in the folder bin of the installation folder, or install it as its maker says, on PATH.")
 string(REPLACE "\"" "$\\\"" welcome "${welcome}")
 string(REPLACE "\"" "$\\\"" finish "${finish}")
 set(CPACK_NSIS_DEFINES "
@@ -219,8 +217,8 @@ set(CPACK_NSIS_DEFINES "
   !define MUI_FINISHPAGE_RUN_NOTCHECKED
   !define MUI_LICENSEPAGE_BUTTON \"$(^NextBtn)\"
   !define MUI_LICENSEPAGE_TEXT_BOTTOM \"The panel is under the MIT licence, which asks nothing of you to use it; the parts that come with it are under their own licences, below it. Click Next to continue.\"
-  !define MUI_WELCOMEPAGE_TITLE \"Welcome to$\\r$\\n${arch_name} Setup\"
-  !define MUI_FINISHPAGE_TITLE \"${arch_name}$\\r$\\nis installed\"
+  !define MUI_WELCOMEPAGE_TITLE \"${arch_name} Setup\"
+  !define MUI_FINISHPAGE_TITLE \"Installation complete\"
   !define MUI_STARTMENUPAGE_DEFAULTFOLDER \"${arch_name}\"
   !define MUI_WELCOMEPAGE_TEXT \"${welcome}\"
   !define MUI_FINISHPAGE_TEXT \"${finish}\"")

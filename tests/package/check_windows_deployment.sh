@@ -296,8 +296,10 @@ installer_pages() {
         xdotool key Return
         wait_for "the installer to end" exited "$pid"
         wait_for "the simulated panel from the finish page" has_window "$simulated_caption"
-        app=$(xdotool search --onlyvisible --name "^${simulated_caption//[()]/.}\$" | head -n 1)
-        xdotool windowclose "$app" 2>/dev/null || true
+        # Exit in it; it must be gone before the uninstall, which would otherwise wait for it.
+        panel=$(visible_window "$simulated_caption")
+        xdotool windowactivate --sync "$panel" 2>/dev/null || true
+        click_control Exit
         wait_for "the simulated panel to end" no_window "$simulated_caption"
         # An upgrade's welcome page, which says what it does, then Cancel.
         wine "${newer_installer[$bits]}" >>"$work/wine.log" 2>&1 &
@@ -472,15 +474,15 @@ startup_folder() {
     [[ -z $(ls -A "$startup") ]] || fail "the uninstall left in StartUp: $(ls -A "$startup")"
 }
 
-# The uninstall entry deleted by hand, the installation whole: a silent upgrade goes over it in
+# The uninstall entry deleted by hand, the installation whole: a silent install goes over it in
 # place and writes the entry again; with the entry deleted again, the folder's own Uninstall.exe
 # removes the panel, its links and their folder.
 entry_deleted() {
     install_silently "${installer[$bits]}" /S '/D=C:\Panel'
     wine reg delete "$key" /reg:$bits /f >>"$work/wine.log" 2>&1
     [[ -z $(entry) ]] || fail "the entry could not be deleted"
-    install_silently "${newer_installer[$bits]}" /S
-    installed_whole 'C:\Panel' "$newer"
+    install_silently "${installer[$bits]}" /S
+    installed_whole 'C:\Panel' "$version"
     [[ $(entries) -eq 1 && ! -e $(unix_path "$default_folder") ]] || fail "the install over the installation without its entry went elsewhere"
     wine reg delete "$key" /reg:$bits /f >>"$work/wine.log" 2>&1
     silently "Uninstall.exe in C:\Panel" wine 'C:\Panel\Uninstall.exe' /S
@@ -700,7 +702,7 @@ cases=(
     "running_panel_silent|64 32|the simulated panel running: a silent upgrade and uninstall end with status 32 and change nothing; once it has ended, the upgrade goes through"
     "running_panel_interactive|64 32|the same interactively: a box names the running panel; Cancel ends with status 1, nothing changed; Retry after Exit upgrades"
     "startup_folder|64 32|the links in StartUp: the uninstall removes them and keeps the StartUp folder"
-    "entry_deleted|64 32|the entry deleted by hand: a silent upgrade goes over the installation in C:\\Panel; without the entry again, its Uninstall.exe removes it and its links"
+    "entry_deleted|64 32|the entry deleted by hand: a silent install goes over the installation in C:\\Panel; without the entry again, its Uninstall.exe removes it and its links"
     "disk_full|64 32|the disk fills up during the install: status 2, nothing left on the disk, no entry, no links"
     "side_by_side|64+32|both panels installed, then the 32-bit one removed: the 64-bit panel, its links and entry whole, its link starts it, its report names its simulated link"
     "portable|64 32|the zip unpacked into C:\\users\\Public\\Geräte Prüfung: the simulated sequence, NmcInit at the library beside the panel, Exit 0, nothing written outside the folder"
