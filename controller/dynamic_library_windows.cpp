@@ -218,16 +218,16 @@ struct Unusable {
     bool program = false;
 };
 
-// Whether a DLL that a library in the folder imports by that name can be loaded: an API set of
-// Windows', a DLL of that name that the process holds, or a file in the library's search (its own
-// folder, the program's, the system folder). fileOf gives that file, to look into further, or
-// nothing for one that is loaded or of Windows' own.
+// An API set's name (api-ms-…, ext-ms-…), which Windows resolves to a DLL of its own.
 bool isApiSet(const std::string& name) {
     return CompareStringOrdinal(fromUtf8(name.substr(0, 7)).c_str(), -1, L"api-ms-", -1, TRUE) ==
                CSTR_EQUAL ||
            CompareStringOrdinal(fromUtf8(name.substr(0, 7)).c_str(), -1, L"ext-ms-", -1, TRUE) ==
                CSTR_EQUAL;
 }
+// Whether a DLL that a library in the folder imports by that name can be loaded: an API set, a DLL
+// of that name that the process holds, or a file in the library's search (its own folder, the
+// program's, the system folder).
 bool canBeFound(const std::wstring& libraryFolder, const std::string& name) {
     const std::wstring wide = fromUtf8(name);
     if (isApiSet(name) || GetModuleHandleW(wide.c_str()) != nullptr) {
@@ -240,6 +240,8 @@ bool canBeFound(const std::wstring& libraryFolder, const std::string& name) {
     }
     return false;
 }
+// The file of such a DLL, to read its own imports, or nothing for one that is loaded already or is
+// Windows' own.
 std::wstring fileToLookInto(const std::wstring& libraryFolder, const std::string& name) {
     const std::wstring wide = fromUtf8(name);
     if (isApiSet(name) || GetModuleHandleW(wide.c_str()) != nullptr) {
@@ -256,8 +258,9 @@ std::wstring fileToLookInto(const std::wstring& libraryFolder, const std::string
 // Loads the library by its full path, with its folder added to the process's search when that is
 // not one of the process's folders already; the folder is taken out again if the load fails. A
 // program counts as not loaded and is unloaded again, as nothing of it has run. A library that
-// imports a function which is not there counts as not loaded, with that function in unusable; it
-// stays in the process, as Wine has run its start-up code.
+// imports a function which is not there, or that delay-loads a DLL which cannot be found, counts as
+// not loaded, with that function or DLL in unusable; it stays in the process, as its start-up code
+// has run. For one that the loader refused for a missing DLL, unusable names that DLL.
 HMODULE loadFile(const std::wstring& path, Unusable& unusable) {
     const std::wstring folder = folderOf(path);
     DLL_DIRECTORY_COOKIE added = nullptr;
