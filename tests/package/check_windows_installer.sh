@@ -224,4 +224,4 @@ pending=$(grep -F '"PendingFileRenameOperations"' <<<"$traces" || true)
 traces=$(grep -vF -e "Kestravo Example ($bits-bit)\\\\Uninstalled folders]" -e "$former" \
     -e '"PendingFileRenameOperations"' <<<"$traces" || true)
 [[ -z $traces ]] || fail "the uninstall left in the registry: $traces"
-echo "installer ($bits-bit): the silent uninstall removes every file, link and key of the panel and leaves the operator's nmclib.dll"
+echo "installer ($bits-bit): the silent uninstall removes every file, link and key of the panel and leaves the operator's nmclib.dll, its folder recorded"
