@@ -4,8 +4,10 @@
 if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
     return()
 endif()
+# The installer's own pictures (CPACK_KESTRAVO_DATED_FILES), which it carries with their times, too.
 execute_process(
-    COMMAND find ${CPACK_TEMPORARY_DIRECTORY} -exec touch -h -d @$ENV{SOURCE_DATE_EPOCH} {} +
+    COMMAND find ${CPACK_TEMPORARY_DIRECTORY} ${CPACK_KESTRAVO_DATED_FILES}
+        -exec touch -h -d @$ENV{SOURCE_DATE_EPOCH} {} +
     RESULT_VARIABLE failed)
 if(failed)
     message(FATAL_ERROR "Could not set the times of the files in ${CPACK_TEMPORARY_DIRECTORY}")

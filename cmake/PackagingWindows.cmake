@@ -120,6 +120,18 @@ file(WRITE ${license_page} "${own_license}\n\n${third_party}")
 # The project's own installer script (data/windows/NSIS.template.in, derived from CPack's), which
 # CPack fills in; it takes the makensis target from CPACK_KESTRAVO_NSIS_TARGET.
 set(CPACK_KESTRAVO_NSIS_TARGET ${nsis_target})
+# Uninstall.exe, which runs the uninstaller from a copy, waits for it and ends with its status
+# (data/windows/uninstall_launcher.c): the installer installs it, the portable zip has none.
+add_executable(uninstall_launcher WIN32 ${PROJECT_SOURCE_DIR}/data/windows/uninstall_launcher.c
+    ${PROJECT_SOURCE_DIR}/data/windows/uninstall_launcher.rc)
+target_include_directories(uninstall_launcher PRIVATE ${PROJECT_SOURCE_DIR}/data/windows)
+target_link_options(uninstall_launcher PRIVATE -s)
+set_target_properties(uninstall_launcher PROPERTIES OUTPUT_NAME Uninstall
+    RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/windows)
+set_property(SOURCE ${PROJECT_SOURCE_DIR}/data/windows/uninstall_launcher.rc APPEND PROPERTY
+    OBJECT_DEPENDS ${PROJECT_SOURCE_DIR}/data/windows/uninstall_launcher.manifest)
+kestravo_windows_resource(uninstall_launcher "Kestravo Example uninstaller")
+set(CPACK_KESTRAVO_UNINSTALL_LAUNCHER ${PROJECT_BINARY_DIR}/windows/Uninstall.exe)
 set(CPACK_MODULE_PATH ${PROJECT_SOURCE_DIR}/data/windows ${CMAKE_MODULE_PATH})
 
 # --- The installer ------------------------------------------------------------------------------
@@ -157,21 +169,56 @@ set(CPACK_NSIS_MANIFEST_DPI_AWARE ON)
 set(CPACK_NSIS_MUI_ICON ${KESTRAVO_WINDOWS_ICON})
 set(CPACK_NSIS_MUI_UNIICON ${CPACK_NSIS_MUI_ICON})
 
+# The pictures of the welcome and finish pages and of the other pages' header, in the panel's
+# colours with its icon, rendered at build time from data/'s SVG at the size of a 144-dpi screen
+# (NSIS scales them to the page). CPack gives them the source's date (CPackSourceDate.cmake), as
+# the installer carries their times.
+find_program(KESTRAVO_CONVERT NAMES convert-im6.q16 convert REQUIRED)
+set(pictures_dir ${CMAKE_CURRENT_BINARY_DIR}/windows/installer)
+set(welcome_picture ${pictures_dir}/welcome.bmp)
+set(header_picture ${pictures_dir}/header.bmp)
+add_custom_command(OUTPUT ${welcome_picture} ${header_picture}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${pictures_dir}
+    COMMAND ${KESTRAVO_RSVG_CONVERT} --width=144 --height=144 --output=${pictures_dir}/icon-144.png
+        ${KESTRAVO_ICON_SVG}
+    COMMAND ${KESTRAVO_RSVG_CONVERT} --width=72 --height=72 --output=${pictures_dir}/icon-72.png
+        ${KESTRAVO_ICON_SVG}
+    COMMAND ${KESTRAVO_CONVERT} -size 246x471 "xc:#1f4e79" ${pictures_dir}/icon-144.png
+        -gravity north -geometry +0+72 -composite -fill "#f39c12" -draw "rectangle 0,456 246,471"
+        -strip -type TrueColor BMP3:${welcome_picture}
+    COMMAND ${KESTRAVO_CONVERT} -size 225x86 xc:white ${pictures_dir}/icon-72.png -gravity east
+        -geometry +12+0 -composite -strip -type TrueColor BMP3:${header_picture}
+    DEPENDS ${KESTRAVO_ICON_SVG}
+    COMMENT "Rendering the installer's pictures from ${KESTRAVO_ICON_SVG}" VERBATIM)
+add_custom_target(kestravo_installer_pictures ALL DEPENDS ${welcome_picture} ${header_picture})
+set(CPACK_KESTRAVO_DATED_FILES ${welcome_picture} ${header_picture})
+
 # Which controller library this build loads, on the welcome page, and where it goes, on the
-# finish page. \${VERSION} is the installer script's own definition of the version, and
+# finish page: short, as Wine's fonts are wider than Windows' and the pages' texts do not scroll
+# (the screenshots of installer_pages in check_windows_deployment.sh show them at 96 and 144 dpi). \${VERSION} is the installer script's own definition of the version, and
 # $UPGRADE_NOTE its note of an upgrade, empty on a new installation; the pages take \r\n for a
 # line end.
-set(welcome "Setup will install ${KESTRAVO_DISPLAY_NAME} \${VERSION}, the ${windows_bits}-bit build, for all users of this computer.\\r\\n\\r\\n")
-string(APPEND welcome "This build loads a ${windows_bits}-bit controller library (nmclib.dll).")
+set(welcome "Setup will install ${KESTRAVO_DISPLAY_NAME} \${VERSION}, which loads a ${windows_bits}-bit nmclib.dll")
 if(windows_bits EQUAL 32)
-    string(APPEND welcome " Classic controller libraries are 32-bit; this build runs on 32-bit and on 64-bit Windows.")
+    string(APPEND welcome ", as the classic ones are")
 endif()
-string(APPEND welcome " For a ${other_bits}-bit nmclib.dll, install kestravo-example-\${VERSION}-win${other_bits}.exe instead.\\r\\n\\r\\n$UPGRADE_NOTE$_CLICK")
-set(finish "${KESTRAVO_DISPLAY_NAME} is installed. It uses a ${windows_bits}-bit nmclib.dll: put the controller maker's library beside kestravo-example.exe, in the folder bin of the installation folder, or install it as its maker says, on PATH.\\r\\n\\r\\n")
-string(APPEND finish "To try the panel without hardware, start \"${simulated_link}\" from the Start menu.")
+string(APPEND welcome "; for a ${other_bits}-bit one, install kestravo-example-\${VERSION}-win${other_bits}.exe.\\r\\n\\r\\n$UPGRADE_NOTE$_CLICK")
+set(finish "${KESTRAVO_DISPLAY_NAME} is installed. It uses a ${windows_bits}-bit nmclib.dll: put the controller maker's library beside kestravo-example.exe, in the folder bin of the installation folder, or install it as its maker says, on PATH.")
 string(REPLACE "\"" "$\\\"" welcome "${welcome}")
 string(REPLACE "\"" "$\\\"" finish "${finish}")
 set(CPACK_NSIS_DEFINES "
+  !define MUI_WELCOMEFINISHPAGE_BITMAP \"${welcome_picture}\"
+  !define MUI_UNWELCOMEFINISHPAGE_BITMAP \"${welcome_picture}\"
+  !define MUI_HEADERIMAGE_BITMAP \"${header_picture}\"
+  !define MUI_HEADERIMAGE_UNBITMAP \"${header_picture}\"
+  !define MUI_HEADERIMAGE_RIGHT
+  !define MUI_FINISHPAGE_RUN \"$INSTDIR\\bin\\kestravo-example-simulated.exe\"
+  !define MUI_FINISHPAGE_RUN_TEXT \"Start the panel with the simulated controller\"
+  !define MUI_FINISHPAGE_RUN_NOTCHECKED
+  !define MUI_LICENSEPAGE_BUTTON \"$(^NextBtn)\"
+  !define MUI_LICENSEPAGE_TEXT_BOTTOM \"The panel is under the MIT licence, which asks nothing of you to use it; the parts that come with it are under their own licences, below it. Click Next to continue.\"
+  !define MUI_WELCOMEPAGE_TITLE \"${arch_name} Setup\"
+  !define MUI_FINISHPAGE_TITLE \"Installation complete\"
   !define MUI_STARTMENUPAGE_DEFAULTFOLDER \"${arch_name}\"
   !define MUI_WELCOMEPAGE_TEXT \"${welcome}\"
   !define MUI_FINISHPAGE_TEXT \"${finish}\"")
@@ -201,7 +248,8 @@ set(CPACK_KESTRAVO_PORTABLE_ZIP ON)
 set(CPACK_KESTRAVO_ZIP_TOOL ${KESTRAVO_ZIP})
 set(CPACK_KESTRAVO_SOURCE_DIR ${PROJECT_SOURCE_DIR})
 # First the staged files get the source's date (SOURCE_DATE_EPOCH), then the zip is made of them.
+# The names of what the installer puts into bin\ go to its script (cmake/InstalledNames.cmake).
 set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/CPackSourceDate.cmake
-    ${PROJECT_SOURCE_DIR}/cmake/PortableZip.cmake)
+    ${PROJECT_SOURCE_DIR}/cmake/PortableZip.cmake ${PROJECT_SOURCE_DIR}/cmake/InstalledNames.cmake)
 
 include(CPack)

@@ -206,19 +206,61 @@ void setProcessSearch(DWORD flags) {
     g_requests.processFlags = flags;
 }
 
-// Why a file that LoadLibraryExW took cannot serve as the library.
+// Why a file cannot serve as the library.
 struct Unusable {
-    // The first import that the loader bound to no module, as "dep.dll!name"; empty if none.
+    // The first import that the loader bound to no module, as "dep.dll!name, which is not
+    // exported"; empty if none.
     std::string unresolved;
+    // The DLL that it needs and that cannot be found, as "it imports dep.dll, which is missing" or
+    // "it delay-loads dep.dll, which is missing"; empty if none, or not known.
+    std::string missing;
     // The file is a program: Windows maps an .exe without loading what it imports or running it.
     bool program = false;
 };
 
+// An API set's name (api-ms-…, ext-ms-…), which Windows resolves to a DLL of its own.
+bool isApiSet(const std::string& name) {
+    return CompareStringOrdinal(fromUtf8(name.substr(0, 7)).c_str(), -1, L"api-ms-", -1, TRUE) ==
+               CSTR_EQUAL ||
+           CompareStringOrdinal(fromUtf8(name.substr(0, 7)).c_str(), -1, L"ext-ms-", -1, TRUE) ==
+               CSTR_EQUAL;
+}
+// Whether a DLL that a library in the folder imports by that name can be loaded: an API set, a DLL
+// of that name that the process holds, or a file in the library's search (its own folder, the
+// program's, the system folder).
+bool canBeFound(const std::wstring& libraryFolder, const std::string& name) {
+    const std::wstring wide = fromUtf8(name);
+    if (isApiSet(name) || GetModuleHandleW(wide.c_str()) != nullptr) {
+        return true;
+    }
+    for (const std::wstring& folder : {libraryFolder, programFolder(), systemFolder()}) {
+        if (isFile(inFolder(folder, wide))) {
+            return true;
+        }
+    }
+    return false;
+}
+// The file of such a DLL, to read its own imports, or nothing for one that is loaded already or is
+// Windows' own.
+std::wstring fileToLookInto(const std::wstring& libraryFolder, const std::string& name) {
+    const std::wstring wide = fromUtf8(name);
+    if (isApiSet(name) || GetModuleHandleW(wide.c_str()) != nullptr) {
+        return {};
+    }
+    for (const std::wstring& folder : {libraryFolder, programFolder()}) {
+        if (std::wstring file = inFolder(folder, wide); isFile(file)) {
+            return file;
+        }
+    }
+    return {};
+}
+
 // Loads the library by its full path, with its folder added to the process's search when that is
 // not one of the process's folders already; the folder is taken out again if the load fails. A
 // program counts as not loaded and is unloaded again, as nothing of it has run. A library that
-// imports a function which is not there counts as not loaded, with that function in unusable; it
-// stays in the process, as Wine has run its start-up code.
+// imports a function which is not there, or that delay-loads a DLL which cannot be found, counts as
+// not loaded, with that function or DLL in unusable; it stays in the process, as its start-up code
+// has run. For one that the loader refused for a missing DLL, unusable names that DLL.
 HMODULE loadFile(const std::wstring& path, Unusable& unusable) {
     const std::wstring folder = folderOf(path);
     DLL_DIRECTORY_COOKIE added = nullptr;
@@ -240,13 +282,31 @@ HMODULE loadFile(const std::wstring& path, Unusable& unusable) {
         module = nullptr;
         SetLastError(ERROR_BAD_EXE_FORMAT);
     } else if (module != nullptr) {
-        // The DLLs that came with the library are checked too.
-        unusable.unresolved = pe::unresolvedImport(
-            module, [](HMODULE bound) { return heldByProgram.count(bound) == 0; });
+        // Windows has refused a missing import already; Wine binds a stub in its place. The DLLs
+        // that came with the library are checked too.
+        if (pe::underWine()) {
+            unusable.unresolved = pe::unresolvedImport(
+                module, [](HMODULE bound) { return heldByProgram.count(bound) == 0; });
+        }
+        // A delay-loaded DLL is looked for at the first call of one of its functions, and where
+        // it is missing the call raises an exception that ends the process: it is looked for now.
+        if (unusable.unresolved.empty()) {
+            unusable.missing = pe::missingDelayLoad(
+                module, [&folder](const std::string& dll) { return canBeFound(folder, dll); });
+        }
         if (!unusable.unresolved.empty()) {
             module = nullptr;
             SetLastError(ERROR_PROC_NOT_FOUND);
+        } else if (!unusable.missing.empty()) {
+            module = nullptr;
+            SetLastError(ERROR_MOD_NOT_FOUND);
         }
+    } else if (GetLastError() == ERROR_MOD_NOT_FOUND) {
+        const DWORD error = GetLastError();
+        unusable.missing = pe::missingImport(
+            path, [&folder](const std::string& dll) { return canBeFound(folder, dll); },
+            [&folder](const std::string& dll) { return fileToLookInto(folder, dll); });
+        SetLastError(error);
     }
     if (module == nullptr && added != nullptr) {
         const DWORD error = GetLastError();
@@ -345,11 +405,12 @@ Found open(const std::string& fileName) {
     const std::uint16_t machine = pe::machineOf(path);
     std::string reason = toUtf8(path) + " could not be loaded: " + systemMessage(error, fileName);
     if (error == ERROR_MOD_NOT_FOUND) {
-        reason += "; a library that it imports is missing";
+        reason += unusable.missing.empty() ? "; a library that it imports is missing"
+                                           : "; " + unusable.missing;
     } else if (error == ERROR_PROC_NOT_FOUND) {
         reason += unusable.unresolved.empty()
                       ? "; a library that it imports lacks a function that it uses"
-                      : "; it imports " + unusable.unresolved + ", which is not exported";
+                      : "; it imports " + unusable.unresolved;
     } else if (failure == Failure::OtherArchitecture) {
         reason += "; it is a " + bits(false) + "-bit library";
     } else if (machine != 0 && machine != kOwnMachine) {

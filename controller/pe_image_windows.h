@@ -25,10 +25,32 @@ bool isProgram(HMODULE module);
 // The modules that are loaded in this process now.
 std::set<HMODULE> loadedModules();
 
-// The first function that a loaded module imports and that the loader bound to no loaded module,
-// as "dep.dll!name", or, for one that a DLL which it imports needs, as "dep2.dll, which imports
-// dep.dll!name"; empty if there is none. checkImportsOf says of each DLL that the module's imports
-// were bound to whether its own imports are checked too.
+// Whether the process runs under Wine (its ntdll exports wine_get_version), which binds a stub in
+// place of an import that Windows would refuse.
+bool underWine();
+
+// The first function that a loaded module imports, that the loader bound to no loaded module and
+// that the DLL of that name does not export either, as "dep.dll!name, which is not exported" (or,
+// for a function that the DLL forwards, which DLL it forwards to and why that failed), or, for one
+// that a DLL which it imports needs, as "dep2.dll, which imports dep.dll!name, ..."; empty if there
+// is none. A slot that the module itself pointed elsewhere, at a function that is exported, is not
+// counted. checkImportsOf says of each DLL that the module's imports were bound to whether its own
+// imports are checked too.
 std::string unresolvedImport(HMODULE module, const std::function<bool(HMODULE)>& checkImportsOf);
+
+// Whether a DLL, by the name that a module imports it by, can be loaded: found(name).
+using Finder = std::function<bool(const std::string&)>;
+
+// The first DLL that a loaded module delay-loads (its delay-import directory, in the layout of
+// either toolchain: by relative addresses, or by addresses of the preferred base) and that found
+// does not find, as "it delay-loads dep.dll, which is missing"; empty if there is none.
+std::string missingDelayLoad(HMODULE module, const Finder& found);
+
+// For a DLL file that could not be loaded: the first DLL that it imports and that found does not
+// find, as "it imports dep.dll, which is missing", or one step further, through a DLL that is
+// there (inFolder gives its file, or nothing for one that is loaded or of the system's), as "it
+// imports dep2.dll, which imports dep.dll, which is missing"; empty if every one is found.
+std::string missingImport(const std::wstring& path, const Finder& found,
+                          const std::function<std::wstring(const std::string&)>& fileOf);
 
 } // namespace nmc::dynamic_library::pe

@@ -17,8 +17,9 @@ windows=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64 wine32:
 # Qt for Windows, built from Debian's source (scripts/qt-windows.sh) with the host's Qt tools.
 windows_qt=(cmake ninja-build qt6-base-dev qt6-base-dev-tools dpkg-dev
     g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix)
-# The Windows programs' icon, and the clipboard that the Windows window tests read.
-windows_gui=(librsvg2-bin icoutils xclip)
+# The Windows programs' icon and the installers' pictures, and the clipboard that the Windows
+# window tests read.
+windows_gui=(librsvg2-bin icoutils imagemagick xclip)
 bench=(libbenchmark-dev xvfb xauth)
 # The Debian package and Debian's own checks of it.
 package=(dpkg-dev file lintian desktop-file-utils appstream man-db)

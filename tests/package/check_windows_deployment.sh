@@ -46,8 +46,11 @@ WINEPREFIX=$pristine wineserver --wait
 trap 'wineserver --kill 2>/dev/null || true; cleanup' EXIT
 
 # The installers of the next patch version, packed from the same builds (zlib: quicker to pack).
+# KESTRAVO_DEPLOYMENT_BITS (64 or 32) runs one architecture's cases only, and packs only its
+# installer.
+run_bits=${KESTRAVO_DEPLOYMENT_BITS:-64 32}
 packing=()
-for bits in 64 32; do
+for bits in $run_bits; do
     build=$(dirname "${installer[$bits]}")
     name=kestravo-example-$newer-win$bits
     newer_installer[$bits]=$work/newer$bits/$name.exe
@@ -56,7 +59,7 @@ for bits in 64 32; do
     packing+=($!)
 done
 wait "${packing[@]}" || true
-for bits in 64 32; do
+for bits in $run_bits; do
     [[ -f ${newer_installer[$bits]} ]] || fail "packing version $newer failed: $(cat "$work/cpack$bits.log")"
 done
 
@@ -114,11 +117,12 @@ tree_state() {
     (cd "$1" && find . -printf '%y %T@ %p\n' | LC_ALL=C sort -k3 && find . -type f -exec sha256sum {} + | LC_ALL=C sort -k2)
 }
 
-# The titles of the visible windows.
+# The titles of the visible windows but the panel's own, which a case may keep running.
 visible_titles() {
-    local window
+    local window title
     for window in $(xdotool search --onlyvisible --name . 2>/dev/null); do
-        xdotool getwindowname "$window" 2>/dev/null || true
+        title=$(xdotool getwindowname "$window" 2>/dev/null) || continue
+        [[ $title == "$plain_caption" || $title == "$simulated_caption" ]] || printf '%s\n' "$title"
     done
 }
 # Runs a silent installer or uninstaller; fails when a window shows meanwhile (a silent run asks
@@ -142,23 +146,19 @@ install_silently() {
     silently "the silent install $*" wine "$@"
     [[ $status -eq 0 ]] || fail "the silent install $* ended with status $status"
 }
-# The uninstall that the entry names, silently as a deployment tool runs it. The uninstaller runs
-# from a copy in the temporary folder and returns at once: the check waits for its entry and its
-# file to go, and no window may show meanwhile.
+# The uninstall that the entry names, silently as a deployment tool runs it. Uninstall.exe waits
+# for the uninstaller, which runs from a copy in the temporary folder, and ends with its status: when
+# it has ended with 0, the entry and the uninstaller are gone.
 uninstall_silently() {
-    local uninstaller titles
+    local uninstaller
     uninstaller=$(value QuietUninstallString)
     [[ $uninstaller == '"'*'\Uninstall.exe" /S' ]] || fail "the entry's quiet uninstall is \"$uninstaller\""
     uninstaller=${uninstaller% /S}
     uninstaller=${uninstaller//\"/}
     silently "the silent uninstall of $name" wine "$uninstaller" /S
-    for _ in $(seq 900); do
-        [[ ! -e $(unix_path "$uninstaller") && -z $(entry) ]] && return 0
-        titles=$(visible_titles)
-        [[ -z $titles ]] || fail "the silent uninstall of $name showed a window: $titles"
-        sleep 0.1
-    done
-    fail "the silent uninstall of $name had not ended after 90 seconds"
+    [[ $status -eq 0 ]] || fail "the silent uninstall of $name ended with status $status"
+    [[ ! -e $(unix_path "$uninstaller") && -z $(entry) ]] ||
+        fail "the silent uninstall of $name ended before it removed the entry and the uninstaller"
 }
 
 # The panel of this architecture is installed whole in the folder (its Windows path) with the
@@ -256,8 +256,83 @@ folder_page() {
     installed_whole 'C:\Panel' "$version"
     [[ $(tree_state "$maker") == "$before" ]] || fail "the refused folder C:\\Maker changed"
 }
+# The uninstaller's wizard is showing (its caption, too, may end in a blank).
+uninstaller_window() { [[ -n $(xdotool search --onlyvisible --name "^${name//[()]/.} Uninstall ?\$" 2>/dev/null) ]]; }
 # How many windows are the installer's: its wizard (whose caption ends in a blank) and its boxes.
 setup_windows() { [[ $(xdotool search --onlyvisible --name "^${name//[()]/.} Setup ?\$" 2>/dev/null | wc -l) -eq $1 ]]; }
+
+# Every page of the installer, of an upgrade's welcome page and of the uninstaller, at 96 and at
+# 144 dots per inch (Wine's LogPixels), in installer-screens/DPI/ beside the installer, to look at:
+# each page's text whole within it. The finish page's option to start the simulated panel is off
+# until ticked; ticked, Finish starts it.
+installer_pages() {
+    local dpi shots pid page
+    for dpi in 96 144; do
+        fresh_prefix
+        wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >>"$work/wine.log" 2>&1 ||
+            fail "could not set LogPixels to $dpi"
+        shots=$(dirname "${installer[$bits]}")/installer-screens/$dpi
+        rm -rf "$shots"
+        mkdir -p "$shots"
+        wine "${installer[$bits]}" >>"$work/wine.log" 2>&1 &
+        pid=$!
+        pids+=("$pid")
+        # Welcome, licence, folder, Start menu: Next (or Install) on each, the picture first.
+        for page in 1-welcome 2-licence 3-folder 4-start-menu; do
+            wait_for "the installer's window" setup_windows 1
+            sleep 1.5
+            import -window root "$shots/$page.png"
+            xdotool key Return
+        done
+        wait_for "the install" test -f "$menu/$name.lnk"
+        sleep 2
+        import -window root "$shots/5-finish.png"
+        [[ -z $(visible_window "$simulated_caption") ]] || fail "the simulated panel started before Finish"
+        # The option to start the simulated panel, the page's one control: Space ticks it, then
+        # Finish.
+        xdotool key space
+        sleep 0.5
+        import -window root "$shots/6-finish-ticked.png"
+        xdotool key Return
+        wait_for "the installer to end" exited "$pid"
+        wait_for "the simulated panel from the finish page" has_window "$simulated_caption"
+        # Exit in it; it must be gone before the uninstall, which would otherwise wait for it.
+        panel=$(visible_window "$simulated_caption")
+        xdotool windowactivate --sync "$panel" 2>/dev/null || true
+        click_control Exit
+        wait_for "the simulated panel to end" no_window "$simulated_caption"
+        # An upgrade's welcome page, which says what it does, then Cancel.
+        wine "${newer_installer[$bits]}" >>"$work/wine.log" 2>&1 &
+        pid=$!
+        pids+=("$pid")
+        wait_for "the upgrade's window" setup_windows 1
+        sleep 1.5
+        import -window root "$shots/7-upgrade-welcome.png"
+        xdotool key Escape
+        wait_for "the question whether to cancel" setup_windows 2
+        xdotool key Return
+        wait_for "the upgrade to end" exited "$pid"
+        # The uninstaller's pages: its confirmation, then its progress and end.
+        wine "$default_folder\\Uninstall.exe" >>"$work/wine.log" 2>&1 &
+        pid=$!
+        pids+=("$pid")
+        wait_for "the uninstaller's window" uninstaller_window
+        sleep 1.5
+        import -window root "$shots/8-uninstall.png"
+        # Started by Uninstall.exe, the wizard may not have the keyboard yet.
+        xdotool windowactivate --sync "$(xdotool search --onlyvisible --name "^${name//[()]/.} Uninstall ?\$" | head -n 1)" 2>/dev/null || true
+        xdotool key Return
+        wait_for "the uninstall" test ! -e "$menu/$name.lnk"
+        sleep 2
+        import -window root "$shots/9-uninstalled.png"
+        xdotool key Return
+        wait_for "the uninstaller to end" exited "$pid"
+        status=0
+        wait "$pid" || status=$?
+        [[ $status -eq 0 ]] || fail "the interactive uninstall ended with status $status"
+        [[ ! -e $(unix_path "$default_folder") ]] || fail "the interactive uninstall left the folder"
+    done
+}
 
 # Files of the operator's put into the installation folder after the install.
 foreign_file_uninstall() {
@@ -276,21 +351,170 @@ foreign_file_uninstall() {
     [[ ! -e $menu ]] || fail "the uninstall left the Start-menu folder"
 }
 
-# An uninstall leaves the operator's nmclib.dll in bin\; an install into that folder again takes
-# it, as the only thing that the folder may hold.
+# An uninstall leaves the operator's nmclib.dll and the DLL that it needs in bin\; an install into
+# that folder again keeps them, since the folder was this panel's, but not a file there of a name
+# that the installer puts into bin\, which it would overwrite.
 reinstall_beside_library() {
-    local dir
+    local dir before
     install_silently "${installer[$bits]}" /S
     dir=$(unix_path "$default_folder")
     cp "${recording[$bits]}" "$dir/bin/nmclib.dll"
+    echo "the maker's helper DLL" >"$dir/bin/nmchelper.dll"
     uninstall_silently
-    [[ $(cd "$dir" && find . | LC_ALL=C sort | tr '\n' ' ') == ". ./bin ./bin/nmclib.dll " ]] ||
+    [[ $(cd "$dir" && find . | LC_ALL=C sort | tr '\n' ' ') == ". ./bin ./bin/nmchelper.dll ./bin/nmclib.dll " ]] ||
         fail "the uninstall left in the folder: $(cd "$dir" && find .)"
+    echo "the operator's Qt" >"$dir/bin/qt6core.dll"
+    before=$(tree_state "$dir")
+    silently "the silent install over bin\\qt6core.dll" wine "${installer[$bits]}" /S
+    [[ $status -eq 2 && $(tree_state "$dir") == "$before" && $(entries) -eq 0 ]] ||
+        fail "the install into the former installation with a qt6core.dll of the operator's in bin\\ was not refused (status $status)"
+    rm "$dir/bin/qt6core.dll"
     install_silently "${installer[$bits]}" /S
     installed_whole "$default_folder" "$version"
     cmp -s "${recording[$bits]}" "$dir/bin/nmclib.dll" || fail "the install changed the operator's nmclib.dll"
+    [[ $(cat "$dir/bin/nmchelper.dll") == "the maker's helper DLL" ]] || fail "the install changed the operator's nmchelper.dll"
     panel_sends_init "$(link_target "$menu/$name.lnk")" "$work/calls.txt"
 }
+
+# The panel's state in its folder, its entry and its links, to compare.
+installation_state() { tree_state "$(unix_path "$default_folder")"; entry; tree_state "$menu"; }
+
+# The simulated panel of the installation running: a silent upgrade and a silent uninstall refuse
+# with status 32 and change nothing; once it has ended, the upgrade goes through.
+running_panel_silent() {
+    local before
+    install_silently "${installer[$bits]}" /S
+    start_program "$default_folder\\bin\\kestravo-example-simulated.exe"
+    before=$(installation_state)
+    silently "the silent upgrade with the panel running" wine "${newer_installer[$bits]}" /S
+    [[ $status -eq 32 ]] || fail "the silent upgrade with the panel running ended with status $status, not 32"
+    [[ $(installation_state) == "$before" ]] || fail "the refused upgrade changed the installation"
+    silently "the silent uninstall with the panel running" wine "$default_folder\\Uninstall.exe" /S
+    [[ $status -eq 32 ]] || fail "the silent uninstall with the panel running ended with status $status, not 32"
+    [[ $(installation_state) == "$before" ]] || fail "the refused uninstall changed the installation"
+    click_control Exit
+    wait_for_panel_exit_without_box "the simulated panel showed a message box at Exit"
+    install_silently "${newer_installer[$bits]}" /S
+    installed_whole "$default_folder" "$newer"
+    [[ $(entries) -eq 1 ]] || fail "$(entries) uninstall entries after the upgrade"
+}
+
+# The same interactively: the upgrade names the running program in a box with Retry and Cancel;
+# Cancel ends it with status 1, the installation unchanged; Retry, once the panel has ended, goes on
+# with the upgrade. The box's picture lands in installer-screens/.
+running_panel_interactive() {
+    local before pid shots setup_box window
+    shots=$(dirname "${installer[$bits]}")/installer-screens
+    mkdir -p "$shots"
+    install_silently "${installer[$bits]}" /S
+    start_program "$default_folder\\bin\\kestravo-example-simulated.exe"
+    before=$(installation_state)
+    for answer in Cancel Retry; do
+        wine "${newer_installer[$bits]}" >>"$work/wine.log" 2>&1 &
+        pid=$!
+        pids+=("$pid")
+        wait_for "the installer's window" has_window "$name Setup"
+        # Next on the welcome page, the licence page's button: an upgrade has no folder or
+        # Start-menu page, and the box comes before anything changes.
+        sleep 1
+        xdotool key Return
+        sleep 1
+        xdotool key Return
+        wait_for "the box that names the running panel" setup_windows 2
+        [[ $(installation_state) == "$before" ]] || fail "the upgrade changed the installation before it asked"
+        if [[ $answer == Cancel ]]; then
+            sleep 1
+            import -window root "$shots/running-panel.png"
+            xdotool key Escape
+            wait_for "the installer to end" exited "$pid"
+            status=0
+            wait "$pid" || status=$?
+            [[ $status -eq 1 ]] || fail "Cancel in the box ended the upgrade with status $status"
+            [[ $(installation_state) == "$before" ]] || fail "the cancelled upgrade changed the installation"
+        else
+            # Exit in the panel (raised above the installer first), then Retry: the upgrade goes
+            # on, and Finish ends it.
+            xdotool windowactivate --sync "$panel" 2>/dev/null || xdotool windowraise "$panel"
+            sleep 1
+            click_control Exit
+            wait_for_panel_exit_without_box "the simulated panel showed a message box at Exit"
+            setup_box=$(for window in $(xdotool search --onlyvisible --name "^${name//[()]/.} Setup ?\$"); do
+                xdotool getwindowgeometry "$window" | awk -v w="$window" '/Geometry/ { split($2, size, "x"); print size[1], w }'
+            done | sort -n | head -n 1 | cut -d' ' -f2)
+            xdotool windowactivate --sync "$setup_box" 2>/dev/null || true
+            sleep 1
+            xdotool key Return
+            wait_for "the upgrade" has_version "$newer"
+            wait_for "the finish page" test -f "$menu/$name.lnk"
+            sleep 2
+            xdotool key Return
+            wait_for "the installer to end" exited "$pid"
+            status=0
+            wait "$pid" || status=$?
+            [[ $status -eq 0 ]] || fail "the upgrade after Retry ended with status $status"
+            installed_whole "$default_folder" "$newer"
+        fi
+    done
+}
+
+has_version() { [[ $(value DisplayVersion) == "$1" ]]; }
+
+# Links in the Start menu's StartUp folder (the Start-menu folder given in the installer's own key,
+# as the Start-menu page records it): the uninstall removes the links and leaves StartUp, which
+# Windows made.
+startup_folder() {
+    local startup="$start_menu/StartUp"
+    [[ -d $startup && -z $(ls -A "$startup") ]] || fail "the prefix has no empty StartUp folder"
+    wine reg add "HKLM\\Software\\the Kestravo Example developers\\$name" /v "Start Menu Folder" \
+        /d StartUp /reg:$bits /f >>"$work/wine.log" 2>&1
+    install_silently "${installer[$bits]}" /S
+    [[ -f $startup/$name.lnk && ! -e $menu ]] || fail "the links are not in StartUp: $(ls -A "$startup")"
+    uninstall_silently
+    [[ -d $startup ]] || fail "the uninstall removed the StartUp folder"
+    [[ -z $(ls -A "$startup") ]] || fail "the uninstall left in StartUp: $(ls -A "$startup")"
+}
+
+# The uninstall entry deleted by hand, the installation whole: a silent install goes over it in
+# place and writes the entry again; with the entry deleted again, the folder's own Uninstall.exe
+# removes the panel, its links and their folder.
+entry_deleted() {
+    install_silently "${installer[$bits]}" /S '/D=C:\Panel'
+    wine reg delete "$key" /reg:$bits /f >>"$work/wine.log" 2>&1
+    [[ -z $(entry) ]] || fail "the entry could not be deleted"
+    install_silently "${installer[$bits]}" /S
+    installed_whole 'C:\Panel' "$version"
+    [[ $(entries) -eq 1 && ! -e $(unix_path "$default_folder") ]] || fail "the install over the installation without its entry went elsewhere"
+    wine reg delete "$key" /reg:$bits /f >>"$work/wine.log" 2>&1
+    silently "Uninstall.exe in C:\Panel" wine 'C:\Panel\Uninstall.exe' /S
+    [[ $status -eq 0 ]] || fail "Uninstall.exe in C:\Panel ended with status $status"
+    [[ ! -e $drive_c/Panel && ! -e $menu ]] || fail "the uninstall without the entry left the folder or the links: $(ls -R "$drive_c/Panel" "$menu" 2>&1)"
+}
+
+# A disk that fills up during the install: a small file system (tmpfs, mounted when the test runs
+# as root and may mount) as drive E:, else a limit on the size of the files that the installer may
+# write. The install ends with status 2 and leaves no folder, entry or link.
+disk_full() {
+    local small=$work/small folder
+    mkdir -p "$small"
+    if [[ $(id -u) -eq 0 ]] && mount -t tmpfs -o size=6m tmpfs "$small" 2>/dev/null; then
+        ln -s "$small" "$WINEPREFIX/dosdevices/e:"
+        folder='E:\Panel'
+        silently "the install onto a full disk" wine "${installer[$bits]}" /S "/D=$folder"
+        ls -A "$small" >"$work/left.txt"
+        umount "$small"
+        rm "$WINEPREFIX/dosdevices/e:"
+        [[ ! -s $work/left.txt ]] || fail "the failed install left on E:\\: $(cat "$work/left.txt")"
+    else
+        # Writes beyond 6 MB fail (EFBIG) rather than end the process.
+        folder='C:\Panel'
+        silently "the install with a limited file size" bash -c \
+            'trap "" XFSZ; ulimit -f 6144; exec wine "$@"' - "${installer[$bits]}" /S "/D=$folder"
+        [[ ! -e $drive_c/Panel ]] || fail "the failed install left C:\\Panel: $(cd "$drive_c/Panel" && find .)"
+    fi
+    [[ $status -eq 2 ]] || fail "the install onto a full disk ended with status $status"
+    [[ $(entries) -eq 0 && ! -e $menu ]] || fail "the failed install left an entry or links"
+}
+
 
 # An installation in a folder of the operator's, with the operator's library in its bin\.
 upgrade_in_place() {
@@ -376,7 +600,7 @@ uninstaller_gone() {
 unusable_folder() {
     local given
     echo "the operator's file" >"$drive_c/Panel.txt"
-    for given in '"/D=C:\Panel"' '/D=Panel' '/D=C:\Panel.txt' '/D=C:\'; do
+    for given in '"/D=C:\Panel"' '/D=Panel' '/D=C:\Panel.txt' '/D=C:\' '/d=C:\Panel'; do
         # The command line as a deployment tool writes it, quotes and all.
         silently "the silent install with $given" wine cmd /c "$(winepath -w "${installer[$bits]}") /S $given"
         [[ $status -ne 0 ]] || fail "the silent install with $given ended with status 0"
@@ -405,6 +629,17 @@ uninstaller_copy() {
     [[ $(tree_state "$tools") == "$before" ]] || fail "the uninstaller's copy changed C:\Tools"
     [[ $(entry) == "$before_entry" ]] || fail "the uninstaller's copy changed the installation's entry"
     installed_whole "$default_folder" "$version"
+    # Run as a deployment tool runs an uninstaller, /S alone, with and without the uninstaller
+    # that Uninstall.exe runs beside it: refused, and the status says so.
+    for with in "" uninstall.dat; do
+        [[ -z $with ]] || cp "$(unix_path "$default_folder")/$with" "$tools/"
+        before=$(tree_state "$tools")
+        silently "the uninstaller's copy in C:\Tools with /S" wine "$tools/Uninstall.exe" /S
+        [[ $status -eq 2 ]] || fail "the uninstaller's copy in C:\Tools${with:+ with $with} ended with status $status, not 2"
+        [[ $(tree_state "$tools") == "$before" && $(entry) == "$before_entry" ]] ||
+            fail "the uninstaller's copy${with:+ with $with} changed C:\Tools or the entry"
+        installed_whole "$default_folder" "$version"
+    done
 }
 
 # Every file and folder of the prefix outside the given one, and every value of the registry, each
@@ -456,13 +691,19 @@ cases=(
     "stale_entry|64 32|an entry whose folder was deleted by hand: a silent install asks nothing, installs, and replaces the entry"
     "foreign_folder|64 32|/D= to a folder with another program's DLLs and licence: refused, status non-zero, nothing changed"
     "folder_page|64 32|the same folder on the folder page: refused in a box, the page stays, another folder is taken"
+    "installer_pages|64 32|every page of the installer, an upgrade's welcome and the uninstaller at 96 and 144 dpi, pictures to look at; the finish page's option starts the simulated panel"
     "foreign_file_uninstall|64 32|the uninstall leaves the operator's files in the installation folder, with their folders"
-    "reinstall_beside_library|64 32|an uninstall leaves the operator's nmclib.dll in bin\\, and an install into that folder again keeps and uses it"
+    "reinstall_beside_library|64 32|an uninstall leaves the operator's nmclib.dll and helper DLL in bin\\, an install into that folder again keeps and uses them, but refuses it with a file there of the installer's names"
     "upgrade_in_place|64 32|an upgrade, with and without /D=, stays in C:\\Panel, with one entry, and uses the operator's nmclib.dll there"
     "downgrade|64 32|$version over $newer: refused, status non-zero, $newer untouched"
     "uninstaller_gone|64 32|the installation's Uninstall.exe deleted by hand, its entry present: a silent upgrade installs over it in C:\\Panel, one entry, the operator's nmclib.dll kept"
-    "unusable_folder|64 32|/D= quoted, relative, a file, a drive, a folder with an empty bin\\ of its own: refused with a non-zero status, nothing installed anywhere"
-    "uninstaller_copy|64 32|a copy of Uninstall.exe run in another program's folder: refused, that folder and the installation whole"
+    "unusable_folder|64 32|/D= quoted, relative, a file, a drive, in lower case, a folder with an empty bin\\ of its own: refused with a non-zero status, nothing installed anywhere"
+    "uninstaller_copy|64 32|a copy of Uninstall.exe run in another program's folder, with _?= and with /S alone: refused with status 2, that folder and the installation whole"
+    "running_panel_silent|64 32|the simulated panel running: a silent upgrade and uninstall end with status 32 and change nothing; once it has ended, the upgrade goes through"
+    "running_panel_interactive|64 32|the same interactively: a box names the running panel; Cancel ends with status 1, nothing changed; Retry after Exit upgrades"
+    "startup_folder|64 32|the links in StartUp: the uninstall removes them and keeps the StartUp folder"
+    "entry_deleted|64 32|the entry deleted by hand: a silent install goes over the installation in C:\\Panel; without the entry again, its Uninstall.exe removes it and its links"
+    "disk_full|64 32|the disk fills up during the install: status 2, nothing left on the disk, no entry, no links"
     "side_by_side|64+32|both panels installed, then the 32-bit one removed: the 64-bit panel, its links and entry whole, its link starts it, its report names its simulated link"
     "portable|64 32|the zip unpacked into C:\\users\\Public\\Geräte Prüfung: the simulated sequence, NmcInit at the library beside the panel, Exit 0, nothing written outside the folder"
 )
@@ -470,6 +711,7 @@ for row in "${cases[@]}"; do
     IFS='|' read -r case architectures what <<<"$row"
     [[ $only == "  " || $only == *" $case "* ]] || continue
     for architecture in $architectures; do
+        [[ " $run_bits " == *" ${architecture%%+*} "* && " $run_bits " == *" ${architecture#*+} "* ]] || continue
         started=$SECONDS
         fresh_prefix
         use_architecture "${architecture%%+*}"

@@ -15,8 +15,9 @@
 #      uninstall entry, with the new version, and the operator's library untouched (the upgrade of
 #      an installation elsewhere, and what the installers refuse, are checked by
 #      check_windows_deployment.sh);
-#   5. a silent uninstall: no file, folder, link or registry key of the panel stays, except the
-#      operator's nmclib.dll, which the uninstaller leaves where the operator put it, unchanged.
+#   5. a silent uninstall, whose status is its outcome: no file, folder, link or registry key of the
+#      panel stays, except the operator's nmclib.dll, which the uninstaller leaves where the operator
+#      put it, unchanged, and the record of the folder as a former installation.
 #
 #   check_windows_installer.sh INSTALLER RECORDING_NMCLIB_DLL LAYOUT_TARGETS
 #
@@ -199,11 +200,11 @@ echo "installer ($bits-bit): $upgrade_version over $version leaves one uninstall
 
 # --- 5. The silent uninstall -------------------------------------------------------------------------
 
-# The uninstaller runs from a copy in the temporary folder and returns at once: wait for it to end.
-uninstalled() { [[ ! -e $install_dir/Uninstall.exe && -z $(uninstall_value DisplayName) ]]; }
+# Uninstall.exe waits for the uninstaller, which runs from a copy in the temporary folder: once it
+# has ended with status 0, the panel is gone.
 wine "${uninstaller//\"/}" /S || fail "the silent uninstall failed with status $?"
-wait_for "the uninstaller to finish" uninstalled
-wait_for "the uninstaller to remove the Start-menu folder" test ! -e "$menu"
+[[ ! -e $install_dir/Uninstall.exe && -z $(uninstall_value DisplayName) && ! -e $menu ]] ||
+    fail "the silent uninstall ended before it removed the uninstaller, the entry and the Start-menu folder"
 
 cmp -s "$recording_dll" "$install_dir/bin/nmclib.dll" || fail "the uninstaller changed or removed the operator's nmclib.dll"
 snapshot >"$work/after.txt"
@@ -211,6 +212,16 @@ printf '%s\n' "$program_files/Kestravo Example" "$program_files/Kestravo Example
     "$program_files/Kestravo Example/bin/nmclib.dll" >"$work/operator.txt"
 left=$(comm -13 "$work/before.txt" "$work/after.txt" | comm -23 - <(sort "$work/operator.txt"))
 [[ -z $left ]] || fail "the uninstall left behind: $left"
+# What the registry keeps: the folder, recorded as a former installation since the operator's
+# nmclib.dll stays in its bin\, and the removal of Uninstall.exe's temporary folder at the next
+# restart (Windows deletes no running program's file). Nothing else.
 traces=$(registry_traces)
+former="\"$(sed 's/\\/\\\\/g' <<<"$windows_install_dir")\"=\"$upgrade_version\""
+grep -qF "$former" <<<"$traces" || fail "the uninstall did not record the folder with the operator's nmclib.dll: $traces"
+pending=$(grep -F '"PendingFileRenameOperations"' <<<"$traces" || true)
+[[ -z $pending || $(sed 's/\\\\Temp\\\\kestravo-uninstall-[0-9]*-[0-9]*//g' <<<"$pending" | grep -ci kestravo) -eq 0 ]] ||
+    fail "the uninstall left files to remove at the next restart other than its temporary folder: $pending"
+traces=$(grep -vF -e "Kestravo Example ($bits-bit)\\\\Uninstalled folders]" -e "$former" \
+    -e '"PendingFileRenameOperations"' <<<"$traces" || true)
 [[ -z $traces ]] || fail "the uninstall left in the registry: $traces"
-echo "installer ($bits-bit): the silent uninstall removes every file, link and key of the panel and leaves the operator's nmclib.dll"
+echo "installer ($bits-bit): the silent uninstall removes every file, link and key of the panel and leaves the operator's nmclib.dll, its folder recorded"
