@@ -204,4 +204,15 @@ set(CPACK_KESTRAVO_SOURCE_DIR ${PROJECT_SOURCE_DIR})
 set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/CPackSourceDate.cmake
     ${PROJECT_SOURCE_DIR}/cmake/PortableZip.cmake)
 
+# --- The Windows Installer package --------------------------------------------------------------
+
+# The same tree again, as kestravo-example-VERSION-winBITS.msi beside the installer, made by
+# cmake/WindowsInstallerPackage.cmake in the same CPack run, with wixl.
+find_program(KESTRAVO_WIXL wixl)
+set(CPACK_KESTRAVO_MSI ON)
+set(CPACK_KESTRAVO_WIXL ${KESTRAVO_WIXL})
+set(CPACK_KESTRAVO_WINDOWS_BITS ${windows_bits})
+set(CPACK_KESTRAVO_SIMULATED_LINK ${simulated_link})
+list(APPEND CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/WindowsInstallerPackage.cmake)
+
 include(CPack)

@@ -3,11 +3,13 @@
 # missing, gets Qt for Windows of each architecture (scripts/qt-windows.sh, which builds it once
 # into a per-user cache), makes a release build of the panel with it in build-package-win64/ and
 # build-package-win32/, and packs each with CPack's NSIS generator, which also makes the portable
-# zip of the same files (cmake/PortableZip.cmake). The same commit gives the same zips and
-# installers, byte for byte (scripts/reproducible.sh); a SHA256SUMS file beside them holds their
+# zip of the same files (cmake/PortableZip.cmake) and the Windows Installer package
+# (cmake/WindowsInstallerPackage.cmake). The same commit gives the same zips, installers and
+# packages, byte for byte (scripts/reproducible.sh); a SHA256SUMS file beside them holds their
 # checksums. Everything but the last lines goes to standard error; they are the paths of the
-# portable zips, 64-bit first, then those of the 64-bit and the 32-bit installer, the last two
-# lines. With architectures given, it builds only theirs.
+# portable zips, 64-bit first, then those of the installers, then those of the Windows Installer
+# packages, one a line: kestravo-example-VERSION-win64.zip, -win32.zip, -win64.exe, -win32.exe,
+# -win64.msi, -win32.msi. With architectures given, it builds only theirs.
 #   scripts/package-windows.sh [x86_64|i686]...
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,6 +21,7 @@ architectures=("$@")
 ((${#architectures[@]})) || architectures=(x86_64 i686)
 installers=()
 zips=()
+packages=()
 for arch in "${architectures[@]}"; do
     case $arch in
         x86_64) bits=64 preset=package-windows-x64 ;;
@@ -29,7 +32,7 @@ for arch in "${architectures[@]}"; do
     qt=$(scripts/qt-windows.sh "$arch" | tail -n 1)
     build=build-package-win$bits
     rm -rf "$build/_CPack_Packages" "$build"/kestravo-example-*.exe "$build"/kestravo-example-*.zip \
-        "$build/SHA256SUMS"
+        "$build"/kestravo-example-*.msi "$build/SHA256SUMS"
     # The preset maps the clone's folder to "." in what the programs keep of file names. No flags
     # of the compilers but the preset's, whatever an earlier configuration left in the cache.
     cmake --preset "$preset" -DKESTRAVO_QT_WINDOWS_PREFIX="$qt" -DCMAKE_C_FLAGS= \
@@ -41,5 +44,6 @@ for arch in "${architectures[@]}"; do
     installer=$(ls "$build"/kestravo-example-*-win$bits.exe)
     installers+=("$installer")
     zips+=("$(ls "$build"/kestravo-example-*-win$bits.zip)")
+    packages+=("$(ls "$build"/kestravo-example-*-win$bits.msi)")
 done
-print_artefacts "${zips[@]}" "${installers[@]}"
+print_artefacts "${zips[@]}" "${installers[@]}" "${packages[@]}"
