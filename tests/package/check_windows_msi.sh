@@ -9,7 +9,8 @@
 # The packages are those of scripts/package-windows.sh, in the build folders that made them, each
 # with the NSIS installer of the same name beside it (the packages of the next patch version are
 # packed from each build); RECORDING64/32 are the recording test libraries of the two
-# architectures. CASE names run only those cases.
+# architectures. CASE names run only those cases; NAME/64 or NAME/32 runs a case for that
+# architecture only.
 set -euo pipefail
 
 declare -A msi installer recording newer_msi
@@ -44,18 +45,13 @@ trap 'wineserver --kill 2>/dev/null || true; cleanup' EXIT
 
 # The packages of the next patch version, packed from the same builds (the NSIS installer that
 # comes with them with zlib: quicker to pack).
-packing=()
 for bits in 64 32; do
     build=$(dirname "${msi[$bits]}")
     name=kestravo-example-$newer-win$bits
     newer_msi[$bits]=$work/newer$bits/$name.msi
     (cd "$build" && cpack -G NSIS -B "$work/newer$bits" -D CPACK_PACKAGE_VERSION="$newer" \
-        -D CPACK_PACKAGE_FILE_NAME="$name" -D CPACK_NSIS_COMPRESSOR=zlib -D CPACK_KESTRAVO_PORTABLE_ZIP=OFF) >"$work/cpack$bits.log" 2>&1 &
-    packing+=($!)
-done
-wait "${packing[@]}" || true
-for bits in 64 32; do
-    [[ -f ${newer_msi[$bits]} ]] || fail "packing version $newer failed: $(cat "$work/cpack$bits.log")"
+        -D CPACK_PACKAGE_FILE_NAME="$name" -D CPACK_NSIS_COMPRESSOR=zlib -D CPACK_KESTRAVO_PORTABLE_ZIP=OFF) >"$work/cpack$bits.log" 2>&1 ||
+        fail "packing version $newer failed: $(cat "$work/cpack$bits.log")"
 done
 
 # A copy of the pristine prefix, with a Wine server of its own for the whole case.
@@ -127,6 +123,10 @@ menu_folder() {
 # Every file and folder under a folder, with its time and contents.
 tree_state() {
     (cd "$1" && find . -printf '%y %T@ %p\n' | LC_ALL=C sort -k3 && find . -type f -exec sha256sum {} + | LC_ALL=C sort -k2)
+}
+# The same without the folders' times, which change as files come and go beside those kept.
+files_state() {
+    (cd "$1" && find . ! -type d -printf '%y %T@ %p\n' -o -printf '%y %p\n' | LC_ALL=C sort -k3 && find . -type f -exec sha256sum {} + | LC_ALL=C sort -k2)
 }
 # Every file and folder outside Windows' own and the temporary folders.
 snapshot() {
@@ -202,16 +202,20 @@ package_files() {
     done < <(msiinfo export "$package" File | tr -d '\r' | tail -n +4) | LC_ALL=C sort
 }
 
-# The panel of this architecture is installed whole in the folder (its Windows path), version
-# $1: every file of the package, the same bytes as in the build's tree, the links, the entry.
+# The panel of this architecture is installed whole in the folder (its Windows path) from the
+# package (its path): every file of the package, the same bytes as in the tree that it was made
+# from, the links, the entry with the package's version.
 installed_whole() {
-    local expected_version=$1 folder=$2 dir file menu tree
+    local package=$1 folder=$2 expected_version dir file menu tree
+    expected_version=$(basename "$package" .msi)
+    expected_version=${expected_version#kestravo-example-}
+    expected_version=${expected_version%-win*}
     dir=$(unix_path "$folder")
-    tree=$(dirname "${msi[$bits]}")/_CPack_Packages/win$bits/NSIS/$(basename "${msi[$bits]}" .msi)
+    tree=$(dirname "$package")/_CPack_Packages/win$bits/NSIS/$(basename "$package" .msi)
     [[ -d $tree ]] || fail "no installer's tree in $tree"
     while IFS= read -r file; do
         cmp -s "$tree/$file" "$dir/$file" || fail "$name lacks $folder\\${file//\//\\}, or it is not the package's"
-    done < <(package_files "${msi[$bits]}")
+    done < <(package_files "$package")
     [[ $(value DisplayName) == "$name" ]] || fail "the entry's display name is \"$(value DisplayName)\""
     [[ $(value DisplayVersion) == "$expected_version" ]] ||
         fail "the entry's version is \"$(value DisplayVersion)\", not $expected_version"
@@ -245,7 +249,7 @@ install() {
     local menu
     [[ ! -e $(unix_path "$default_folder")/bin/nmclib.dll ]] || fail "the prefix has an nmclib.dll already"
     install_package "${msi[$bits]}"
-    installed_whole "$version" "$default_folder"
+    installed_whole "${msi[$bits]}" "$default_folder"
     [[ ! -e $(unix_path "$default_folder")/bin/nmclib.dll ]] || fail "the package installed an nmclib.dll beside the panel"
     grep -qF 'Permission is hereby granted' "$(unix_path "$default_folder")/licenses/LICENSE.txt" ||
         fail "the package installed no licence"
@@ -263,14 +267,18 @@ upgrade_downgrade() {
     install_package "${msi[$bits]}"
     cp "${recording[$bits]}" "$dir/bin/nmclib.dll"
     install_package "${newer_msi[$bits]}"
-    installed_whole "$newer" "$default_folder"
+    installed_whole "${newer_msi[$bits]}" "$default_folder"
     cmp -s "${recording[$bits]}" "$dir/bin/nmclib.dll" || fail "the upgrade changed or removed the operator's nmclib.dll"
     before_files=$(tree_state "$dir")
     before_entry=$(wine reg query "$(entry_key)" /reg:$bits | tr -d '\r')
     msiexec_quietly /i "Z:${msi[$bits]//\//\\}"
     [[ $status -ne 0 ]] || fail "$version over $newer ended with status 0"
-    msiexec_log | grep -qF "$name $newer is installed on this computer. It is newer than $version" ||
-        fail "the refusal's message does not name both versions: $(msiexec_log | grep -i -m3 -E 'newer|error')"
+    # Wine's msiexec logs the launch condition that failed, not its message: the message is the
+    # package's, with the version that the log shows it found.
+    msiexec_log | grep -qxF "Property(S): INSTALLED_VERSION = $newer" ||
+        fail "the refused downgrade did not find $newer installed: $(msiexec_log | grep -m3 INSTALLED_VERSION)"
+    msiinfo export "${msi[$bits]}" LaunchCondition | grep -qF "NOT WIX_DOWNGRADE_DETECTED	$name [INSTALLED_VERSION] is installed on this computer. It is newer than $version, which this package installs" ||
+        fail "the downgrade's message does not name both versions: $(msiinfo export "${msi[$bits]}" LaunchCondition)"
     [[ $(tree_state "$dir") == "$before_files" ]] || fail "the refused downgrade changed $default_folder"
     [[ $(wine reg query "$(entry_key)" /reg:$bits | tr -d '\r') == "$before_entry" ]] ||
         fail "the refused downgrade changed the entry"
@@ -305,23 +313,27 @@ uninstall() {
 installdir() {
     local folder='C:\Panel' site='C:\Site Panel' dir before
     install_package "${msi[$bits]}" INSTALLDIR="$folder"
-    installed_whole "$version" "$folder"
+    installed_whole "${msi[$bits]}" "$folder"
     [[ ! -e $(unix_path "$default_folder") ]] || fail "INSTALLDIR=$folder also installed into $default_folder"
     msiexec_quietly /x "$(product_code "${msi[$bits]}")"
     [[ $status -eq 0 ]] || fail "the uninstall from $folder ended with status $status"
-    [[ ! -e $(unix_path "$folder") ]] || fail "the uninstall left $folder: $(cd "$(unix_path "$folder")" && find .)"
+    # Windows Installer removes the folders that it made once they are empty; Wine's leaves
+    # INSTALLDIR itself, empty.
+    [[ ! -e $(unix_path "$folder") || -z $(ls -A "$(unix_path "$folder")") ]] ||
+        fail "the uninstall left in $folder: $(ls -A "$(unix_path "$folder")")"
 
     dir=$(unix_path "$site")
     mkdir -p "$dir/bin" "$dir/notes"
     cp "${recording[$bits]}" "$dir/bin/nmclib.dll"
     echo "calibration of line 3" >"$dir/notes/calibration.txt"
-    before=$(tree_state "$dir")
+    before=$(files_state "$dir")
     install_package "${msi[$bits]}" INSTALLDIR="$site"
-    installed_whole "$version" "$site"
+    installed_whole "${msi[$bits]}" "$site"
     panel_sends_init "$site\\bin\\kestravo-example.exe" "$work/calls.txt"
     msiexec_quietly /x "$(product_code "${msi[$bits]}")"
     [[ $status -eq 0 ]] || fail "the uninstall from $site ended with status $status"
-    [[ $(tree_state "$dir") == "$before" ]] || fail "the uninstall from $site did not leave the site's files as they were"
+    [[ $(files_state "$dir") == "$before" ]] ||
+        fail "the uninstall from $site did not leave the site's files as they were: $(diff <(echo "$before") <(files_state "$dir"))"
 }
 
 # Both architectures installed, then the 32-bit one removed: the 64-bit one whole.
@@ -336,7 +348,7 @@ side_by_side() {
     [[ $status -eq 0 ]] || fail "the uninstall of the 32-bit panel ended with status $status"
     removed_whole "$default_folder"
     use_architecture 64
-    installed_whole "$version" "$default_folder"
+    installed_whole "${msi[$bits]}" "$default_folder"
 }
 
 # The NSIS installer's installation of this architecture, then the package: refused, naming it;
@@ -348,8 +360,11 @@ nsis_then_msi() {
     before=$(tree_state "$dir")
     msiexec_quietly /i "Z:${msi[$bits]//\//\\}"
     [[ $status -ne 0 ]] || fail "the package over the NSIS installation ended with status 0"
-    msiexec_log | grep -qF "$name $version is installed in $default_folder by its Setup program" ||
-        fail "the refusal does not name the NSIS installation: $(msiexec_log | grep -i -m3 -E 'setup program|error')"
+    msiexec_log | grep -qxF "Property(S): NSIS_VERSION = $version" &&
+        msiexec_log | grep -qxF "Property(S): NSIS_FOLDER = $default_folder" ||
+        fail "the refused package did not find the NSIS installation: $(msiexec_log | grep -m3 NSIS_)"
+    msiinfo export "${msi[$bits]}" LaunchCondition | grep -qF "NOT NSIS_VERSION	$name [NSIS_VERSION] is installed in [NSIS_FOLDER] by its Setup program" ||
+        fail "the refusal's message does not name the NSIS installation: $(msiinfo export "${msi[$bits]}" LaunchCondition)"
     [[ $(tree_state "$dir") == "$before" ]] || fail "the refused package changed $default_folder"
     [[ $(entries) -eq 1 ]] || fail "$(entries) entries after the refused package"
 }
@@ -362,7 +377,7 @@ msi_then_nsis() {
     [[ $status -ne 0 ]] || fail "the NSIS installer over the package's installation ended with status 0"
     [[ $(tree_state "$dir") == "$before" ]] || fail "the refused NSIS installer changed $default_folder"
     [[ $(entries) -eq 1 && $(value DisplayVersion) == "$version" ]] || fail "the refused NSIS installer changed the entries"
-    installed_whole "$version" "$default_folder"
+    installed_whole "${msi[$bits]}" "$default_folder"
 }
 
 # CASE | ARCHITECTURES | WHAT IT SHOWS
@@ -377,8 +392,8 @@ cases=(
 )
 for row in "${cases[@]}"; do
     IFS='|' read -r case architectures what <<<"$row"
-    [[ $only == "  " || $only == *" $case "* ]] || continue
     for architecture in $architectures; do
+        [[ $only == "  " || $only == *" $case "* || $only == *" $case/${architecture%%+*} "* ]] || continue
         started=$SECONDS
         fresh_prefix
         use_architecture "${architecture%%+*}"
