@@ -368,16 +368,19 @@ nsis_then_msi() {
     [[ $(tree_state "$dir") == "$before" ]] || fail "the refused package changed $default_folder"
     [[ $(entries) -eq 1 ]] || fail "$(entries) entries after the refused package"
 }
+# The package installed in C:\Panel, so that the NSIS installer's default folder is free and its
+# folder rule has nothing to refuse: the installer refuses for the package's installation alone.
 msi_then_nsis() {
-    local dir before status=0
-    install_package "${msi[$bits]}"
-    dir=$(unix_path "$default_folder")
+    local folder='C:\Panel' dir before status=0
+    install_package "${msi[$bits]}" INSTALLDIR="$folder"
+    dir=$(unix_path "$folder")
     before=$(tree_state "$dir")
     wine "${installer[$bits]}" /S >"$work/nsis.log" 2>&1 || status=$?
-    [[ $status -ne 0 ]] || fail "the NSIS installer over the package's installation ended with status 0"
-    [[ $(tree_state "$dir") == "$before" ]] || fail "the refused NSIS installer changed $default_folder"
+    [[ $status -eq 2 ]] || fail "the NSIS installer over the package's installation ended with status $status, not 2"
+    [[ ! -e $(unix_path "$default_folder") ]] || fail "the refused NSIS installer wrote into $default_folder"
+    [[ $(tree_state "$dir") == "$before" ]] || fail "the refused NSIS installer changed $folder"
     [[ $(entries) -eq 1 && $(value DisplayVersion) == "$version" ]] || fail "the refused NSIS installer changed the entries"
-    installed_whole "${msi[$bits]}" "$default_folder"
+    installed_whole "${msi[$bits]}" "$folder"
 }
 
 # CASE | ARCHITECTURES | WHAT IT SHOWS
@@ -388,7 +391,7 @@ cases=(
     "installdir|64 32|INSTALLDIR= a new folder, removed with the panel; a folder with the site's files, which stay as they were"
     "side_by_side|64+32|both panels installed, then the 32-bit one removed: the 64-bit panel whole"
     "nsis_then_msi|64 32|the package while the NSIS installation is there: refused, non-zero, naming it, nothing changed"
-    "msi_then_nsis|64 32|the NSIS installer while the package's installation is there: refused, non-zero, nothing changed"
+    "msi_then_nsis|64 32|the NSIS installer while the package's installation is there (in C:\\Panel): refused, status 2, nothing changed"
 )
 for row in "${cases[@]}"; do
     IFS='|' read -r case architectures what <<<"$row"
