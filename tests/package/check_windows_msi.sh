@@ -173,8 +173,17 @@ install_package() {
     msiexec_quietly /i "Z:${package//\//\\}" "$@"
     [[ $status -eq 0 ]] || fail "msiexec /i $(basename "$package") $* /qn ended with status $status: $(grep -a -i -m3 -E 'error|return value 3' "$work/msiexec.log" | tr -d '\r')"
 }
-# What the log of the last msiexec says, in UTF-8 without carriage returns.
-msiexec_log() { iconv -f UTF-16LE -t UTF-8 "$work/msiexec.log" 2>/dev/null | tr -d '\r' || tr -d '\r\0' <"$work/msiexec.log"; }
+# (The checks read pipes with grep >/dev/null, not grep -q, which stops reading at the first match:
+# the writer's broken pipe would fail the pipeline.)
+# What the log of the last msiexec says, without carriage returns: Windows writes it in UTF-16
+# (with a byte-order mark), Wine in ASCII.
+msiexec_log() {
+    if [[ $(head -c 2 "$work/msiexec.log" | od -An -tx1 | tr -d ' ') == fffe ]]; then
+        iconv -f UTF-16 -t UTF-8 "$work/msiexec.log" | tr -d '\r'
+    else
+        tr -d '\r' <"$work/msiexec.log"
+    fi
+}
 
 # The files of the package (from its File and Directory tables), relative to INSTALLDIR, in order.
 package_files() {
@@ -275,9 +284,9 @@ upgrade_downgrade() {
     [[ $status -ne 0 ]] || fail "$version over $newer ended with status 0"
     # Wine's msiexec logs the launch condition that failed, not its message: the message is the
     # package's, with the version that the log shows it found.
-    msiexec_log | grep -qxF "Property(S): INSTALLED_VERSION = $newer" ||
-        fail "the refused downgrade did not find $newer installed: $(msiexec_log | grep -m3 INSTALLED_VERSION)"
-    msiinfo export "${msi[$bits]}" LaunchCondition | grep -qF "NOT WIX_DOWNGRADE_DETECTED	$name [INSTALLED_VERSION] is installed on this computer. It is newer than $version, which this package installs" ||
+    msiexec_log | grep -xF "Property(S): INSTALLED_VERSION = $newer" >/dev/null ||
+        fail "the refused downgrade did not find $newer installed: $(msiexec_log | grep -E "INSTALLED_VERSION|Found|DOWNGRADE" | head -n 5)"
+    msiinfo export "${msi[$bits]}" LaunchCondition | grep -F "NOT WIX_DOWNGRADE_DETECTED	$name [INSTALLED_VERSION] is installed on this computer. It is newer than $version, which this package installs" >/dev/null ||
         fail "the downgrade's message does not name both versions: $(msiinfo export "${msi[$bits]}" LaunchCondition)"
     [[ $(tree_state "$dir") == "$before_files" ]] || fail "the refused downgrade changed $default_folder"
     [[ $(wine reg query "$(entry_key)" /reg:$bits | tr -d '\r') == "$before_entry" ]] ||
@@ -360,10 +369,10 @@ nsis_then_msi() {
     before=$(tree_state "$dir")
     msiexec_quietly /i "Z:${msi[$bits]//\//\\}"
     [[ $status -ne 0 ]] || fail "the package over the NSIS installation ended with status 0"
-    msiexec_log | grep -qxF "Property(S): NSIS_VERSION = $version" &&
-        msiexec_log | grep -qxF "Property(S): NSIS_FOLDER = $default_folder" ||
+    msiexec_log | grep -xF "Property(S): NSIS_VERSION = $version" >/dev/null &&
+        msiexec_log | grep -xF "Property(S): NSIS_FOLDER = $default_folder" >/dev/null ||
         fail "the refused package did not find the NSIS installation: $(msiexec_log | grep -m3 NSIS_)"
-    msiinfo export "${msi[$bits]}" LaunchCondition | grep -qF "NOT NSIS_VERSION	$name [NSIS_VERSION] is installed in [NSIS_FOLDER] by its Setup program" ||
+    msiinfo export "${msi[$bits]}" LaunchCondition | grep -F "NOT NSIS_VERSION	$name [NSIS_VERSION] is installed in [NSIS_FOLDER] by its Setup program" >/dev/null ||
         fail "the refusal's message does not name the NSIS installation: $(msiinfo export "${msi[$bits]}" LaunchCondition)"
     [[ $(tree_state "$dir") == "$before" ]] || fail "the refused package changed $default_folder"
     [[ $(entries) -eq 1 ]] || fail "$(entries) entries after the refused package"
