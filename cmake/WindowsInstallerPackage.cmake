@@ -166,12 +166,7 @@ derived_guid(menu_guid "component win${bits} start menu")
 # The installed version's folder, kept under the package's key, is INSTALLDIR for its upgrade and
 # its removal, whatever the command line says: Windows Installer would find the files where their
 # components were installed, but Wine's takes INSTALLDIR from the command line or the default.
-#
-# An upgrade removes the older version first (MajorUpgrade, after InstallValidate), but the files
-# were costed against it: each file of the same version as the older one's, as every file of a
-# rebuild of the same tree is, would count as present and not be installed again (Wine's Windows
-# Installer does just that). REINSTALLMODE "e" installs a file over one of an equal or older
-# version, never over a newer one.
+
 set(downgrade "${product_xml} [INSTALLED_VERSION] is installed on this computer. It is newer than ${version}, which this package installs, and the package does not replace a newer version with an older one. To go back to ${version}, first uninstall [INSTALLED_VERSION], then install this package again.")
 set(nsis_refusal "${product_xml} [NSIS_VERSION] is installed in [NSIS_FOLDER] by its Setup program (the NSIS installer). This package does not install over it: uninstall it first, in Apps &amp; features or with its Uninstall.exe, then install this package again. Nothing was installed.")
 
@@ -181,7 +176,6 @@ file(WRITE ${wxs} "<?xml version=\"1.0\" encoding=\"utf-8\"?>
 <Package Id=\"${package_code}\" Description=\"${product_xml} ${version}\" Manufacturer=\"${vendor_xml}\" InstallerVersion=\"500\" Compressed=\"yes\" InstallScope=\"perMachine\" Languages=\"1033\" SummaryCodepage=\"1252\"/>
 <Media Id=\"1\" Cabinet=\"panel.cab\" EmbedCab=\"yes\"/>
 <MajorUpgrade DowngradeErrorMessage=\"${downgrade}\"/>
-<Property Id=\"REINSTALLMODE\" Value=\"emus\"/>
 <Property Id=\"ARPNOMODIFY\" Value=\"1\"/>
 <Property Id=\"ARPNOREPAIR\" Value=\"1\"/>
 <Property Id=\"ARPPRODUCTICON\" Value=\"panel.ico\"/>
