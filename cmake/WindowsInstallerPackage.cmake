@@ -251,4 +251,12 @@ execute_process(COMMAND msiinfo suminfo ${msi} OUTPUT_VARIABLE summary RESULT_VA
 if(failed OR NOT summary MATCHES "Revision number \\(UUID\\): {${package_code}}")
     message(FATAL_ERROR "${msi} does not have the package code ${package_code}: ${summary}")
 endif()
+if(DEFINED ENV{KESTRAVO_SIGN_PKCS12} OR DEFINED ENV{KESTRAVO_ATTACH_SIGNATURES})
+    execute_process(COMMAND ${CPACK_KESTRAVO_SOURCE_DIR}/scripts/sign-windows.sh
+            ${CPACK_PACKAGE_FILE_NAME}.msi ${msi}
+        RESULT_VARIABLE failed)
+    if(failed)
+        message(FATAL_ERROR "Signing ${msi} failed")
+    endif()
+endif()
 message("CPack: - Windows Installer package: ${msi} generated.")
