@@ -53,7 +53,8 @@ echo "== Windows Installer packages (under Wine)"
 tests/package/check_windows_msi.sh "$(windows_artefact msi 64)" "$(windows_artefact msi 32)" \
     build-win64/tests/recording/nmclib.dll build-win32/tests/recording/nmclib.dll \
     build/bin/layout_targets
-tests/package/check_windows_signing.sh $(grep -E -- '-win(64|32)\.(exe|msi|zip)$' <<<"$windows_output")
+mapfile -t windows_artefacts < <(grep -E -- '-win(64|32)\.(exe|msi|zip)$' <<<"$windows_output")
+tests/package/check_windows_signing.sh "${windows_artefacts[@]}"
 
 echo "== reproducible packaging: everything packaged again elsewhere and compared"
 mapfile -t artefacts < <(printf '%s\n%s\n' "$package_output" "$windows_output")

@@ -46,6 +46,13 @@ unpack() {
 own_file() { [[ $1 == */kestravo-example.exe || $1 == */kestravo-example-simulated.exe || $1 == */simulator/nmclib.dll || $1 == */Uninstall.exe ]]; }
 pe_files() { find "$1" -type f \( -iname '*.exe' -o -iname '*.dll' \) | LC_ALL=C sort; }
 
+# The throwaway certificate and key, and its password.
+openssl req -x509 -newkey rsa:2048 -nodes -keyout "$work/key.pem" -out "$work/cert.pem" -days 30 \
+    -subj "/CN=Kestravo Example throwaway signer" -addext "extendedKeyUsage=codeSigning" 2>/dev/null
+echo "a throwaway password" >"$work/password"
+openssl pkcs12 -export -inkey "$work/key.pem" -in "$work/cert.pem" -out "$work/signer.p12" \
+    -passout "file:$work/password"
+
 # --- 1. Unsigned ---------------------------------------------------------------------------------
 
 checked=0
@@ -67,11 +74,6 @@ echo "signing: the unsigned artefacts carry no signature ($checked files: the in
 
 # --- 2. Signed, in a fresh clone -------------------------------------------------------------------
 
-openssl req -x509 -newkey rsa:2048 -nodes -keyout "$work/key.pem" -out "$work/cert.pem" -days 30 \
-    -subj "/CN=Kestravo Example throwaway signer" -addext "extendedKeyUsage=codeSigning" 2>/dev/null
-echo "a throwaway password" >"$work/password"
-openssl pkcs12 -export -inkey "$work/key.pem" -in "$work/cert.pem" -out "$work/signer.p12" \
-    -passout "file:$work/password"
 
 clone() {
     git clone --quiet --no-hardlinks "$repo" "$1"
