@@ -28,7 +28,7 @@ fail() { echo "signing: FAIL: $*" >&2; exit 1; }
 signature() {
     local text
     text=$(osslsigncode verify -CAfile "$work/cert.pem" -in "$1" 2>&1) && { echo verified; return; }
-    grep -q 'No signature found' <<<"$text" && { echo none; return; }
+    grep -q -E 'No signature found|MSI file has no signature' <<<"$text" && { echo none; return; }
     tail -n 3 <<<"$text" | tr '\n' ' '
 }
 # Unpacks an artefact into a folder: a zip, an installer (7-Zip, which also gives the
