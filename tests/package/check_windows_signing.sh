@@ -4,7 +4,7 @@
 #
 #   1. the given artefacts of an unsigned packaging carry no signature anywhere: the installers,
 #      the MSIs, and every program and DLL inside them and inside the zips;
-#   2. a signed packaging in a fresh clone of this commit: every file that it signs verifies
+#   2. a signed packaging in a fresh clone of this commit (with the working tree's changes): every file that it signs verifies
 #      against the certificate (the programs and the project's DLL in the zip, the installer and
 #      the MSI; the installer's programs and its uninstaller; the MSI's programs), the Qt and
 #      runtime DLLs stay unsigned;
@@ -75,9 +75,13 @@ echo "signing: the unsigned artefacts carry no signature ($checked files: the in
 # --- 2. Signed, in a fresh clone -------------------------------------------------------------------
 
 
+# A fresh clone of this commit, with the working tree's uncommitted changes and new files.
 clone() {
     git clone --quiet --no-hardlinks "$repo" "$1"
     git -C "$1" checkout --quiet --detach "$(git -C "$repo" rev-parse HEAD)"
+    git -C "$repo" diff --binary HEAD | git -C "$1" apply --allow-empty
+    git -C "$repo" ls-files -z --others --exclude-standard |
+        (cd "$repo" && tar --null --files-from=- -cf -) | tar -C "$1" -xf -
 }
 signed_packaging() {
     (cd "$work/a" && scripts/package-windows.sh --sign-pkcs12 "$work/signer.p12" \
