@@ -194,15 +194,15 @@ package_files() {
         default=${default##*|}
         parent[$id]=$par dir_name[$id]=$default
     done < <(msiinfo export "$package" Directory | tr -d '\r' | tail -n +4)
-    local file component name directory path
+    local file component file_name directory path
     declare -A component_dir
     while IFS=$'\t' read -r component _ directory _; do
         component_dir[$component]=$directory
     done < <(msiinfo export "$package" Component | tr -d '\r' | tail -n +4)
-    while IFS=$'\t' read -r file component name _; do
-        name=${name##*|}
+    while IFS=$'\t' read -r file component file_name _; do
+        file_name=${file_name##*|}
         directory=${component_dir[$component]}
-        path=$name
+        path=$file_name
         while [[ $directory != INSTALLDIR ]]; do
             path=${dir_name[$directory]}/$path
             directory=${parent[$directory]}
@@ -222,6 +222,9 @@ installed_whole() {
     dir=$(unix_path "$folder")
     tree=$(dirname "$package")/_CPack_Packages/win$bits/NSIS/$(basename "$package" .msi)
     [[ -d $tree ]] || fail "no installer's tree in $tree"
+    # The package's files are the tree's, every one.
+    [[ $(package_files "$package") == "$(cd "$tree" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)" ]] ||
+        fail "$(basename "$package") does not hold the files of $tree"
     while IFS= read -r file; do
         cmp -s "$tree/$file" "$dir/$file" || fail "$name lacks $folder\\${file//\//\\}, or it is not the package's"
     done < <(package_files "$package")
