@@ -4,9 +4,9 @@
 # cross-built for 64-bit and 32-bit Windows (with a Qt for Windows built from Debian's source on
 # the first run) and run under Wine, the Debian package checked by Debian's own tools and run
 # unpacked, the Windows installers installed, run, upgraded and removed under Wine, and deployed
-# as deployment tools do (with the portable zips), the Windows Installer packages likewise (and
-# signed with a throwaway key), the packaging done again elsewhere and
-# compared byte for byte, a bounded fuzz run of the number reader, and clang-tidy.
+# as deployment tools do (with the portable zips), the Windows Installer packages likewise, the
+# signing with a throwaway key, the packaging done again elsewhere and compared byte for byte, a
+# bounded fuzz run of the number reader, and clang-tidy.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -49,7 +49,7 @@ tests/package/check_windows_deployment.sh "$(windows_artefact exe 64)" \
     "$(windows_artefact exe 32)" build-win64/tests/recording/nmclib.dll \
     build-win32/tests/recording/nmclib.dll build/bin/layout_targets
 
-echo "== Windows Installer packages (under Wine)"
+echo "== Windows Installer packages (under Wine), and signing"
 tests/package/check_windows_msi.sh "$(windows_artefact msi 64)" "$(windows_artefact msi 32)" \
     build-win64/tests/recording/nmclib.dll build-win32/tests/recording/nmclib.dll \
     build/bin/layout_targets
