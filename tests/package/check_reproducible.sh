@@ -93,7 +93,8 @@ show_difference() {
     fi
     if [[ $name == *.msi ]]; then
         echo "reproducible: $name: the tables and streams that differ (msidiff):" >&2
-        msidiff "$a" "$b" 2>&1 | head -n 60 >&2 || true
+        # (msidiff writes the streams that it compares into the current folder.)
+        (mkdir -p "$work/msidiff" && cd "$work/msidiff" && msidiff "$a" "$b" 2>&1 | head -n 60 >&2) || true
     fi
     diffoscope_report "$a" "$b" || echo "reproducible: diffoscope shows no difference" >&2
 }
