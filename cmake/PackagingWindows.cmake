@@ -252,4 +252,23 @@ set(CPACK_KESTRAVO_SOURCE_DIR ${PROJECT_SOURCE_DIR})
 set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/CPackSourceDate.cmake
     ${PROJECT_SOURCE_DIR}/cmake/PortableZip.cmake ${PROJECT_SOURCE_DIR}/cmake/InstalledNames.cmake)
 
+# --- The Windows Installer package --------------------------------------------------------------
+
+# The same tree again, as kestravo-example-VERSION-winBITS.msi beside the installer, made by
+# cmake/WindowsInstallerPackage.cmake in the same CPack run, with wixl.
+find_program(KESTRAVO_WIXL wixl)
+set(CPACK_KESTRAVO_MSI ON)
+set(CPACK_KESTRAVO_WIXL ${KESTRAVO_WIXL})
+set(CPACK_KESTRAVO_WINDOWS_BITS ${windows_bits})
+set(CPACK_KESTRAVO_SIMULATED_LINK ${simulated_link})
+list(APPEND CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/WindowsInstallerPackage.cmake)
+
+# --- Signing ------------------------------------------------------------------------------------
+
+# With the maintainer's key (scripts/package-windows.sh --sign-pkcs12), the programs and the
+# project's DLLs are signed in the staged tree before anything packs them, the uninstaller and
+# the installer by makensis, the MSI once it is made; without it, nothing changes.
+list(PREPEND CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/SignWindows.cmake)
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/CPackWindowsSigning.cmake)
+
 include(CPack)

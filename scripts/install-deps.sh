@@ -24,8 +24,10 @@ bench=(libbenchmark-dev xvfb xauth)
 # The Debian package and Debian's own checks of it.
 package=(dpkg-dev file lintian desktop-file-utils appstream man-db)
 # The Windows installers: NSIS, whose makensis CPack runs, under fakeroot; zip for the portable
-# panel.
-windows_package=(nsis fakeroot zip)
+# panel; wixl for the Windows Installer packages (and msitools, whose msiinfo the checks read them
+# with); osslsigncode, which signs them all when the maintainer gives a key, and openssl, which the
+# signing check makes its throwaway key with.
+windows_package=(nsis fakeroot zip wixl msitools osslsigncode openssl)
 # The test command's check that a second build gives the same bytes, and what shows a difference
 # (7-Zip unpacks the Windows installers for it).
 reproducible=(git diffoscope-minimal p7zip-full)

@@ -4,8 +4,9 @@
 # cross-built for 64-bit and 32-bit Windows (with a Qt for Windows built from Debian's source on
 # the first run) and run under Wine, the Debian package checked by Debian's own tools and run
 # unpacked, the Windows installers installed, run, upgraded and removed under Wine, and deployed
-# as deployment tools do (with the portable zips), the packaging done again elsewhere and
-# compared byte for byte, a bounded fuzz run of the number reader, and clang-tidy.
+# as deployment tools do (with the portable zips), the Windows Installer packages likewise, the
+# signing with a throwaway key, the packaging done again elsewhere and compared byte for byte, a
+# bounded fuzz run of the number reader, and clang-tidy.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -38,14 +39,22 @@ tests/package/check_package.sh "$deb" build/bin/layout_targets
 
 echo "== Windows installers (under Wine)"
 windows_output=$(scripts/package-windows.sh)
-installers=$(tail -n 2 <<<"$windows_output")
-tests/package/check_windows_installer.sh "$(sed -n 1p <<<"$installers")" \
+# The artefact of the given kind (exe, msi, zip) and architecture (64, 32), by its name.
+windows_artefact() { grep -E -- "/kestravo-example-[^/]*-win$2\.$1\$" <<<"$windows_output"; }
+tests/package/check_windows_installer.sh "$(windows_artefact exe 64)" \
     build-win64/tests/recording/nmclib.dll build/bin/layout_targets
-tests/package/check_windows_installer.sh "$(sed -n 2p <<<"$installers")" \
+tests/package/check_windows_installer.sh "$(windows_artefact exe 32)" \
     build-win32/tests/recording/nmclib.dll build/bin/layout_targets
-tests/package/check_windows_deployment.sh "$(sed -n 1p <<<"$installers")" \
-    "$(sed -n 2p <<<"$installers")" build-win64/tests/recording/nmclib.dll \
+tests/package/check_windows_deployment.sh "$(windows_artefact exe 64)" \
+    "$(windows_artefact exe 32)" build-win64/tests/recording/nmclib.dll \
     build-win32/tests/recording/nmclib.dll build/bin/layout_targets
+
+echo "== Windows Installer packages (under Wine), and signing"
+tests/package/check_windows_msi.sh "$(windows_artefact msi 64)" "$(windows_artefact msi 32)" \
+    build-win64/tests/recording/nmclib.dll build-win32/tests/recording/nmclib.dll \
+    build/bin/layout_targets
+mapfile -t windows_artefacts < <(grep -E -- '-win(64|32)\.(exe|msi|zip)$' <<<"$windows_output")
+tests/package/check_windows_signing.sh "${windows_artefacts[@]}"
 
 echo "== reproducible packaging: everything packaged again elsewhere and compared"
 mapfile -t artefacts < <(printf '%s\n%s\n' "$package_output" "$windows_output")

@@ -91,6 +91,11 @@ show_difference() {
         diffoscope_report "$work/unpacked/a/$name" "$work/unpacked/b/$name" && return
         echo "reproducible: $name: the same unpacked contents; the installers themselves:" >&2
     fi
+    if [[ $name == *.msi ]]; then
+        echo "reproducible: $name: the tables and streams that differ (msidiff):" >&2
+        # (msidiff writes the streams that it compares into the current folder.)
+        (mkdir -p "$work/msidiff" && cd "$work/msidiff" && msidiff "$a" "$b" 2>&1 | head -n 60 >&2) || true
+    fi
     diffoscope_report "$a" "$b" || echo "reproducible: diffoscope shows no difference" >&2
 }
 
