@@ -374,6 +374,9 @@ struct Seen {
     std::size_t place = 0;
     // The loader never looks there: a folder of /etc/ld.so.conf whose file ldconfig did not list.
     bool unlisted = false;
+    // The loader's reading of it would wait for ever: a named pipe waits for a writer, a terminal
+    // for its input. The loader opens and reads it without a time limit.
+    bool waits = false;
 };
 
 std::string octal(unsigned int mode) {
@@ -515,7 +518,17 @@ std::optional<Seen> examine(const std::string& path) {
         return Seen{path, Failure::Refused, true, "cannot be opened (" + errorText(error) + ")"};
     }
     struct stat status {};
-    if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
+    if (::fstat(file.get(), &status) != 0) {
+        return Seen{path, Failure::NotALibrary, true, "is not a plain file"};
+    }
+    if (S_ISFIFO(status.st_mode) || S_ISCHR(status.st_mode)) {
+        Seen seen{path, Failure::NotALibrary, true,
+                  S_ISFIFO(status.st_mode) ? "is a named pipe, not a library file"
+                                           : "is a device, not a library file"};
+        seen.waits = true;
+        return seen;
+    }
+    if (!S_ISREG(status.st_mode)) {
         return Seen{path, Failure::NotALibrary, true,
                     S_ISDIR(status.st_mode) ? "is a folder, not a file" : "is not a plain file"};
     }
@@ -699,27 +712,44 @@ std::string fileName(std::string_view bareName) {
 
 Found open(const std::string& fileName) {
     const bool isPath = fileName.find('/') != std::string::npos;
+    // The file where the loader will stop is looked at first; which file that is stays the
+    // loader's choice. The loader maps what a file's header describes without checking that the
+    // file holds it, and a copy that was cut off then ends the program at the first missing byte;
+    // it opens and reads a named pipe or a terminal without a time limit, and the panel would hang.
+    std::optional<Found> refusedAhead;
+    const auto refuseAhead = [&](const Seen& seen, std::string searchedIn) {
+        return Found{nullptr, seen.failure, isolated(seen.file) + " " + seen.what,
+                     std::move(searchedIn)};
+    };
+    if (isPath) {
+        if (std::optional<Seen> seen = examine(fileName);
+            seen && (seen->failure == Failure::Damaged || seen->waits)) {
+            const std::string only = isolated(fileName) + " only, the place that the program names";
+            if (seen->waits) {
+                return refuseAhead(*seen, only);
+            }
+            refusedAhead = refuseAhead(*seen, only);
+        }
+    } else {
+        const Search ahead = search(fileName, true);
+        if (!ahead.seen.empty() &&
+            (ahead.seen.back().failure == Failure::Damaged || ahead.seen.back().waits)) {
+            const Seen& seen = ahead.seen.back();
+            if (seen.waits) {
+                // Even the question below whether a copy is loaded already would wait: the loader
+                // answers it by searching, and opens the file on its way.
+                return refuseAhead(seen, describe(ahead, seen.place));
+            }
+            refusedAhead = refuseAhead(seen, describe(ahead, seen.place));
+        }
+    }
     // A copy that is loaded already (LD_PRELOAD) is the one that the loader hands out; it maps
     // nothing more.
     if (void* loaded = dlopen(fileName.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD)) {
         return {loaded};
     }
-    // The loader maps what a file's header describes without checking that the file holds it, and
-    // a copy that was cut off then ends the program at the first missing byte. The file where the
-    // loader will stop is checked first; which file that is stays the loader's choice.
-    if (isPath) {
-        if (std::optional<Seen> seen = examine(fileName);
-            seen && seen->failure == Failure::Damaged) {
-            return {nullptr, Failure::Damaged, isolated(fileName) + " " + seen->what,
-                    isolated(fileName) + " only, the place that the program names"};
-        }
-    } else {
-        const Search ahead = search(fileName, true);
-        if (!ahead.seen.empty() && ahead.seen.back().failure == Failure::Damaged) {
-            const Seen& seen = ahead.seen.back();
-            return {nullptr, Failure::Damaged, isolated(seen.file) + " " + seen.what,
-                    describe(ahead, seen.place)};
-        }
+    if (refusedAhead) {
+        return *refusedAhead;
     }
     // A bare name goes to the loader as it stands, so that its search finds the library as it
     // finds any other: its subfolders for this processor, its cache and its rules apply. Every

@@ -11,9 +11,10 @@
 #   refused/         a copy of LIBRARY whose ELF header names an ELF version that the loader does
 #                    not know
 #   directory/, empty/, text/   a folder, an empty file and a text file of that name
+#   pipe/        a named pipe of that name, which the loader would open and wait on for a writer
 set -eu
 compiler=$1 library=$2 dir=$3
-for folder in other-machine other-class unloadable refused directory empty text; do
+for folder in other-machine other-class unloadable refused directory empty text pipe; do
     rm -rf "${dir:?}/$folder"
     mkdir -p "$dir/$folder"
 done
@@ -28,6 +29,7 @@ cp "$library" "$dir/refused/libnmclib.so"
 printf '\000' | dd of="$dir/refused/libnmclib.so" bs=1 seek=6 conv=notrunc status=none
 mkdir "$dir/directory/libnmclib.so"
 : >"$dir/empty/libnmclib.so"
+mkfifo "$dir/pipe/libnmclib.so"
 printf 'This is not a library, only a text file of that name, long enough for a header.\n' \
     >"$dir/text/libnmclib.so"
 absent=$(mktemp -d)
