@@ -11,6 +11,9 @@
 #include <sys/auxv.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(__x86_64__)
+#include <sys/platform/x86.h>
+#endif
 
 #include <algorithm>
 #include <bit>
@@ -250,14 +253,32 @@ Folders folders() {
 }
 
 // The subfolders of a search folder that the loader tries first, in its order: those for the
-// processor's levels (glibc-hwcaps) and the older ones named after the platform. All three levels
-// count, as the loader tries each one that the processor supports and the processor is not asked
-// here: a copy for a level that it lacks is looked at too.
+// processor's levels (glibc-hwcaps) and the older ones named after the platform. The loader tries
+// a level's folder only when every feature of the level is usable, as the C library tells it
+// (after GLIBC_TUNABLES took features away): a copy for a level that the processor lacks is never
+// looked at by the loader, and a damaged one there must not stop the panel from loading the copy
+// that the loader takes.
 std::vector<std::string> subfolders() {
     std::vector<std::string> names;
 #if defined(__x86_64__)
-    for (const char* level : {"x86-64-v4", "x86-64-v3", "x86-64-v2"}) {
-        names.push_back(std::string("glibc-hwcaps/") + level);
+    // The features of each level of the x86-64 processor supplement, as glibc tests them.
+    const bool v2 = CPU_FEATURE_ACTIVE(CMPXCHG16B) && CPU_FEATURE_ACTIVE(LAHF64_SAHF64) &&
+                    CPU_FEATURE_ACTIVE(POPCNT) && CPU_FEATURE_ACTIVE(SSE3) &&
+                    CPU_FEATURE_ACTIVE(SSE4_1) && CPU_FEATURE_ACTIVE(SSE4_2) &&
+                    CPU_FEATURE_ACTIVE(SSSE3);
+    const bool v3 = v2 && CPU_FEATURE_ACTIVE(AVX) && CPU_FEATURE_ACTIVE(AVX2) &&
+                    CPU_FEATURE_ACTIVE(BMI1) && CPU_FEATURE_ACTIVE(BMI2) &&
+                    CPU_FEATURE_ACTIVE(F16C) && CPU_FEATURE_ACTIVE(FMA) &&
+                    CPU_FEATURE_ACTIVE(LZCNT) && CPU_FEATURE_ACTIVE(MOVBE) &&
+                    CPU_FEATURE_ACTIVE(OSXSAVE);
+    const bool v4 = v3 && CPU_FEATURE_ACTIVE(AVX512F) && CPU_FEATURE_ACTIVE(AVX512BW) &&
+                    CPU_FEATURE_ACTIVE(AVX512CD) && CPU_FEATURE_ACTIVE(AVX512DQ) &&
+                    CPU_FEATURE_ACTIVE(AVX512VL);
+    for (const auto& [level, usable] :
+         {std::pair{"x86-64-v4", v4}, std::pair{"x86-64-v3", v3}, std::pair{"x86-64-v2", v2}}) {
+        if (usable) {
+            names.push_back(std::string("glibc-hwcaps/") + level);
+        }
     }
     const std::string hwcap = "x86_64";
 #else
