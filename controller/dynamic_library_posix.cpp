@@ -508,10 +508,25 @@ std::optional<Seen> examine(const std::string& path) {
     struct stat link {};
     if (::lstat(path.c_str(), &link) != 0) {
         if (errno == EACCES) {
-            // A folder on the way that this user may not enter: the loader passes it over.
+            // A folder on the way that this user may not enter: the loader passes it over. Whether
+            // a file lies behind it cannot be seen, so the folder is named, not the file: the
+            // first on the way that this user may not search.
+            const int error = errno;
+            std::filesystem::path folder = "/";
+            for (const auto& part : std::filesystem::path(path).parent_path().relative_path()) {
+                folder /= part;
+                struct stat entered {};
+                if (::stat(folder.c_str(), &entered) == 0 && ::access(folder.c_str(), X_OK) != 0) {
+                    return Seen{folder.string(), Failure::Unreadable, false,
+                                "is a folder that this user may not enter: it belongs to " +
+                                    ownerOf(entered) + " and has mode " + octal(entered.st_mode) +
+                                    ", so a file in it cannot be reached (" + errorText(error) +
+                                    ")"};
+                }
+            }
             return Seen{path, Failure::Unreadable, false,
                         "cannot be reached: a folder on its way may not be entered by this user (" +
-                            errorText(errno) + ")"};
+                            errorText(error) + ")"};
         }
         return std::nullopt;
     }
@@ -622,7 +637,8 @@ Search search(const std::string& fileName, bool untilStop) {
             return false;
         }
         std::optional<Seen> seen = examine(file);
-        if (!seen) {
+        // A folder that may not be entered is named once, not once for every file behind it.
+        if (!seen || (seen->file != file && !looked.insert(seen->file).second)) {
             return false;
         }
         seen->place = at;
