@@ -608,6 +608,55 @@ std::optional<Seen> examine(const std::string& path) {
     return Seen{path, Failure::None, true, {}};
 }
 
+// Whether the loader knows an object of the program by that name without searching: its path,
+// for a name with a folder, or the name that it gives itself (its SONAME), for a bare name. Only
+// then does the loader's question whether the library is loaded already open no file.
+bool loadedByName(const std::string& name) {
+    struct Query {
+        const std::string& name;
+        bool found = false;
+    } query{name};
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void* data) -> int {
+            auto& asked = *static_cast<Query*>(data);
+            if (info->dlpi_name != nullptr && asked.name == info->dlpi_name) {
+                asked.found = true;
+                return 1;
+            }
+            for (ElfW(Half) i = 0; i < info->dlpi_phnum; ++i) {
+                if (info->dlpi_phdr[i].p_type != PT_DYNAMIC) {
+                    continue;
+                }
+                // NOLINTNEXTLINE(performance-no-int-to-ptr): the loader's address of the section.
+                const auto* entry = reinterpret_cast<const ElfW(Dyn)*>(info->dlpi_addr +
+                                                                       info->dlpi_phdr[i].p_vaddr);
+                ElfW(Addr) strings = 0;
+                std::optional<ElfW(Xword)> soname;
+                for (; entry->d_tag != DT_NULL; ++entry) {
+                    if (entry->d_tag == DT_STRTAB) {
+                        strings = entry->d_un.d_ptr;
+                    } else if (entry->d_tag == DT_SONAME) {
+                        soname = entry->d_un.d_val;
+                    }
+                }
+                // The loader relocates the addresses of the objects that it maps; those of the
+                // kernel's own object (the vDSO) stay relative to its start.
+                if (strings != 0 && strings < info->dlpi_addr) {
+                    strings += info->dlpi_addr;
+                }
+                // NOLINTNEXTLINE(performance-no-int-to-ptr): the object's string table.
+                if (strings != 0 && soname &&
+                    asked.name == reinterpret_cast<const char*>(strings) + *soname) {
+                    asked.found = true;
+                    return 1;
+                }
+            }
+            return 0;
+        },
+        &query);
+    return query.found;
+}
+
 // --- The search, place by place ----------------------------------------------------------------
 
 enum class PlaceKind { SearchPath, Cache, Defaults };
@@ -762,7 +811,7 @@ Found open(const std::string& fileName) {
         if (std::optional<Seen> seen = examine(fileName);
             seen && (seen->failure == Failure::Damaged || seen->waits)) {
             const std::string only = isolated(fileName) + " only, the place that the program names";
-            if (seen->waits) {
+            if (seen->waits && !loadedByName(fileName)) {
                 return refuseAhead(*seen, only);
             }
             refusedAhead = refuseAhead(*seen, only);
@@ -772,9 +821,10 @@ Found open(const std::string& fileName) {
         if (!ahead.seen.empty() &&
             (ahead.seen.back().failure == Failure::Damaged || ahead.seen.back().waits)) {
             const Seen& seen = ahead.seen.back();
-            if (seen.waits) {
-                // Even the question below whether a copy is loaded already would wait: the loader
-                // answers it by searching, and opens the file on its way.
+            if (seen.waits && !loadedByName(fileName)) {
+                // Even the question below whether a copy is loaded already would wait: without a
+                // loaded object of that name, the loader answers it by searching, and opens the
+                // file on its way.
                 return refuseAhead(seen, describe(ahead, seen.place));
             }
             refusedAhead = refuseAhead(seen, describe(ahead, seen.place));
