@@ -8,6 +8,8 @@
 #include <grp.h>
 #include <link.h>
 #include <pwd.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <sys/auxv.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,6 +25,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -657,6 +660,105 @@ bool loadedByName(const std::string& name) {
     return query.found;
 }
 
+// The system's loader as this program names it (its interpreter); empty if it is not known.
+std::string loaderProgram() {
+    struct Query {
+        std::string path;
+    } query;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void* data) -> int {
+            if (info->dlpi_addr == getauxval(AT_BASE) && info->dlpi_name != nullptr) {
+                static_cast<Query*>(data)->path = info->dlpi_name;
+                return 1;
+            }
+            return 0;
+        },
+        &query);
+    return query.path.empty() || query.path.front() != '/' ? std::string() : query.path;
+}
+
+// The library that the loader was mapping when it ended, if it ended by a signal while it listed
+// the libraries that the library at that path needs: its list mode, which ldd uses, in a child
+// process, so that a damaged library that is needed ends the child and not the panel. The loader
+// finds them as for the panel (the same LD_LIBRARY_PATH, cache and folders); it runs no code of
+// theirs in that mode. The file that it tried last is the one that it was mapping.
+struct EndedAt {
+    std::string file;
+    int signal = 0;
+};
+
+std::optional<EndedAt> listingEnds(const std::string& library) {
+    const std::string loader = loaderProgram();
+    if (loader.empty()) {
+        return std::nullopt;
+    }
+    int pipeEnds[2];
+    if (::pipe2(pipeEnds, O_CLOEXEC) != 0) {
+        return std::nullopt;
+    }
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        if (!startsWith(*entry, "LD_DEBUG")) {
+            environment.emplace_back(*entry);
+        }
+    }
+    // The loader's account of every file that it tries, on its standard error.
+    environment.emplace_back("LD_DEBUG=libs");
+    std::vector<char*> envp;
+    for (std::string& entry : environment) {
+        envp.push_back(entry.data());
+    }
+    envp.push_back(nullptr);
+    std::string listOption = "--list";
+    std::string loaderArgument = loader;
+    std::string libraryArgument = library;
+    char* argv[] = {loaderArgument.data(), listOption.data(), libraryArgument.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 2);
+    pid_t child = 0;
+    const int spawned =
+        posix_spawn(&child, loader.c_str(), &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipeEnds[1]);
+    std::string said;
+    if (spawned == 0) {
+        char buffer[4096];
+        for (ssize_t got = 0; (got = ::read(pipeEnds[0], buffer, sizeof buffer)) != 0;) {
+            if (got < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                break;
+            }
+            said.append(buffer, static_cast<std::size_t>(got));
+        }
+    }
+    ::close(pipeEnds[0]);
+    int status = 0;
+    if (spawned != 0) {
+        return std::nullopt;
+    }
+    while (::waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) {
+            return std::nullopt;
+        }
+    }
+    if (!WIFSIGNALED(status) || (WTERMSIG(status) != SIGBUS && WTERMSIG(status) != SIGSEGV)) {
+        return std::nullopt;
+    }
+    const std::string trying = "trying file=";
+    const std::size_t at = said.rfind(trying);
+    EndedAt ended{library, WTERMSIG(status)};
+    if (at != std::string::npos) {
+        const std::size_t start = at + trying.size();
+        ended.file = said.substr(start, said.find('\n', start) - start);
+    }
+    return ended;
+}
+
 // --- The search, place by place ----------------------------------------------------------------
 
 enum class PlaceKind { SearchPath, Cache, Defaults };
@@ -803,6 +905,10 @@ Found open(const std::string& fileName) {
     // file holds it, and a copy that was cut off then ends the program at the first missing byte;
     // it opens and reads a named pipe or a terminal without a time limit, and the panel would hang.
     std::optional<Found> refusedAhead;
+    // The file that the loader will take, and where it was looked for, for the check of the
+    // libraries that it needs.
+    std::string taken;
+    std::string takenSearchedIn;
     const auto refuseAhead = [&](const Seen& seen, std::string searchedIn) {
         return Found{nullptr, seen.failure, isolated(seen.file) + " " + seen.what,
                      std::move(searchedIn)};
@@ -815,6 +921,9 @@ Found open(const std::string& fileName) {
                 return refuseAhead(*seen, only);
             }
             refusedAhead = refuseAhead(*seen, only);
+        } else if (seen && seen->failure == Failure::None) {
+            taken = fileName;
+            takenSearchedIn = isolated(fileName) + " only, the place that the program names";
         }
     } else {
         const Search ahead = search(fileName, true);
@@ -828,6 +937,9 @@ Found open(const std::string& fileName) {
                 return refuseAhead(seen, describe(ahead, seen.place));
             }
             refusedAhead = refuseAhead(seen, describe(ahead, seen.place));
+        } else if (!ahead.seen.empty() && ahead.seen.back().failure == Failure::None) {
+            taken = ahead.seen.back().file;
+            takenSearchedIn = describe(ahead, ahead.seen.back().place);
         }
     }
     // A copy that is loaded already (LD_PRELOAD) is the one that the loader hands out; it maps
@@ -837,6 +949,23 @@ Found open(const std::string& fileName) {
     }
     if (refusedAhead) {
         return *refusedAhead;
+    }
+    // A library that the file needs is mapped by the loader as well, and a damaged one would end
+    // the panel in the same way: the loader's own listing of them, in a child, ends instead.
+    if (!taken.empty()) {
+        if (const std::optional<EndedAt> ended = listingEnds(taken)) {
+            std::optional<Seen> seen = examine(ended->file);
+            std::string what = seen && seen->failure == Failure::Damaged
+                                   ? seen->what
+                                   : "ended the system's loader with signal " +
+                                         std::to_string(ended->signal) + " as it mapped it";
+            std::string reason = isolated(ended->file) + " " + what;
+            if (ended->file != taken) {
+                reason += "; it is a library that " + isolated(taken) +
+                          " needs, which the system's loader found for it";
+            }
+            return {nullptr, Failure::Damaged, std::move(reason), takenSearchedIn};
+        }
     }
     // A bare name goes to the loader as it stands, so that its search finds the library as it
     // finds any other: its subfolders for this processor, its cache and its rules apply. Every

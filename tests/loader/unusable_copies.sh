@@ -12,9 +12,11 @@
 #                    not know
 #   directory/, empty/, text/   a folder, an empty file and a text file of that name
 #   pipe/        a named pipe of that name, which the loader would open and wait on for a writer
+#   damaged-dependency/   a library of this architecture that needs libkestravo_cut.so, which lies
+#                beside it cut off after 700 bytes: the loader would map it beyond its end
 set -eu
 compiler=$1 library=$2 dir=$3
-for folder in other-machine other-class unloadable refused directory empty text pipe; do
+for folder in other-machine other-class unloadable refused directory empty text pipe damaged-dependency; do
     rm -rf "${dir:?}/$folder"
     mkdir -p "$dir/$folder"
 done
@@ -39,3 +41,9 @@ echo 'int kestravo_absent(void) { return 0; }' >"$absent/absent.c"
 echo 'int kestravo_needs_absent(void) { return 1; }' >"$absent/needs.c"
 "$compiler" -shared -fPIC -o "$dir/unloadable/libnmclib.so" "$absent/needs.c" -Wl,--no-as-needed \
     -L"$absent" -lkestravo_absent
+echo 'int kestravo_cut(void) { return 0; }' >"$absent/cut.c"
+"$compiler" -shared -fPIC -o "$absent/libkestravo_cut.so" "$absent/cut.c"
+echo 'int kestravo_needs_cut(void) { return 1; }' >"$absent/needs_cut.c"
+"$compiler" -shared -fPIC -o "$dir/damaged-dependency/libnmclib.so" "$absent/needs_cut.c" \
+    -Wl,--no-as-needed -L"$absent" -lkestravo_cut
+head -c 700 "$absent/libkestravo_cut.so" >"$dir/damaged-dependency/libkestravo_cut.so"
