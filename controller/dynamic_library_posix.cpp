@@ -309,10 +309,10 @@ std::vector<std::string> subfolders() {
     return names;
 }
 
-// The files of that name that the loader's cache lists, in its order, for every kind of program:
-// the loader itself takes only those for its own, and passes over the others.
-std::vector<std::string> cacheEntries(const std::string& fileName) {
-    std::vector<std::string> files;
+// Every name that the loader's cache lists, with its file, in its order, for every kind of
+// program: the loader itself takes only those for its own, and passes over the others.
+std::vector<std::pair<std::string, std::string>> cacheList() {
+    std::vector<std::pair<std::string, std::string>> files;
     std::ifstream in("/etc/ld.so.cache", std::ios::binary);
     const std::string cache((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     // The older format may come first, with entries of three 32-bit numbers.
@@ -347,11 +347,39 @@ std::vector<std::string> cacheEntries(const std::string& fileName) {
         std::uint32_t value = 0;
         std::memcpy(&key, cache.data() + entry + 4, sizeof key);
         std::memcpy(&value, cache.data() + entry + 8, sizeof value);
-        if (text(key) == fileName) {
-            files.push_back(text(value));
+        files.emplace_back(text(key), text(value));
+    }
+    return files;
+}
+
+// The files of that name that the loader's cache lists, in its order.
+std::vector<std::string> cacheEntries(const std::string& fileName) {
+    std::vector<std::string> files;
+    for (const auto& [name, file] : cacheList()) {
+        if (name == fileName) {
+            files.push_back(file);
         }
     }
     return files;
+}
+
+// The names under which the loader's cache lists that file: ldconfig lists a library by the name
+// that it gives itself (its SONAME), through a link of that name that it makes.
+std::vector<std::string> namesListedFor(const std::string& file) {
+    std::vector<std::string> names;
+    std::error_code error;
+    const std::filesystem::path real = std::filesystem::canonical(file, error);
+    if (error) {
+        return names;
+    }
+    for (const auto& [name, listed] : cacheList()) {
+        std::error_code ignored;
+        if (std::filesystem::canonical(listed, ignored) == real &&
+            std::find(names.begin(), names.end(), name) == names.end()) {
+            names.push_back(name);
+        }
+    }
+    return names;
 }
 
 // The folders that /etc/ld.so.conf names, with the files that it includes.
@@ -1019,6 +1047,12 @@ Found open(const std::string& fileName) {
         reason = isolated(atFault->file) + " lies in a folder of /etc/ld.so.conf, but ldconfig has "
                                            "not listed it as " +
                  fileName + (atFault->failure == Failure::None ? "" : "; it " + atFault->what);
+        // "sudo ldconfig" may well have run: it lists the file by the name written inside it.
+        for (const std::string& name : namesListedFor(atFault->file)) {
+            reason += "; ldconfig lists it as " + name +
+                      ", the name that the library gives itself, which is not the name that the "
+                      "panel loads";
+        }
         if (failure == Failure::None) {
             failure = Failure::NotListed;
         }

@@ -12,11 +12,12 @@
 #                    not know
 #   directory/, empty/, text/   a folder, an empty file and a text file of that name
 #   pipe/        a named pipe of that name, which the loader would open and wait on for a writer
+#   other-soname/   a library of this architecture that names itself libnmclib.so.1 (its SONAME)
 #   damaged-dependency/   a library of this architecture that needs libkestravo_cut.so, which lies
 #                beside it cut off after 700 bytes: the loader would map it beyond its end
 set -eu
 compiler=$1 library=$2 dir=$3
-for folder in other-machine other-class unloadable refused directory empty text pipe damaged-dependency; do
+for folder in other-machine other-class unloadable refused directory empty text pipe damaged-dependency other-soname; do
     rm -rf "${dir:?}/$folder"
     mkdir -p "$dir/$folder"
 done
@@ -47,3 +48,5 @@ echo 'int kestravo_needs_cut(void) { return 1; }' >"$absent/needs_cut.c"
 "$compiler" -shared -fPIC -o "$dir/damaged-dependency/libnmclib.so" "$absent/needs_cut.c" \
     -Wl,--no-as-needed -L"$absent" -lkestravo_cut
 head -c 700 "$absent/libkestravo_cut.so" >"$dir/damaged-dependency/libkestravo_cut.so"
+"$compiler" -shared -fPIC -o "$dir/other-soname/libnmclib.so" "$absent/cut.c" \
+    -Wl,-soname,libnmclib.so.1
