@@ -988,11 +988,15 @@ Found open(const std::string& fileName) {
                                    : "ended the system's loader with signal " +
                                          std::to_string(ended->signal) + " as it mapped it";
             std::string reason = isolated(ended->file) + " " + what;
+            // The controller library itself is whole: what it needs is to be installed again,
+            // from wherever it came, not the controller library.
+            Failure failure = Failure::Damaged;
             if (ended->file != taken) {
                 reason += "; it is a library that " + isolated(taken) +
                           " needs, which the system's loader found for it";
+                failure = Failure::NeedsMissing;
             }
-            return {nullptr, Failure::Damaged, std::move(reason), takenSearchedIn};
+            return {nullptr, failure, std::move(reason), takenSearchedIn};
         }
     }
     // A bare name goes to the loader as it stands, so that its search finds the library as it
