@@ -13,9 +13,6 @@
 #include <sys/auxv.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#if defined(__x86_64__)
-#include <sys/platform/x86.h>
-#endif
 
 #include <algorithm>
 #include <bit>
@@ -34,6 +31,11 @@
 #include <set>
 #include <string>
 #include <vector>
+
+#if defined(__x86_64__)
+// processor_level_x86_64.c
+extern "C" int nmc_usable_x86_64_level();
+#endif
 
 namespace nmc::dynamic_library {
 
@@ -264,23 +266,14 @@ Folders folders() {
 std::vector<std::string> subfolders() {
     std::vector<std::string> names;
 #if defined(__x86_64__)
-    // The features of each level of the x86-64 processor supplement, as glibc tests them.
-    const bool v2 = CPU_FEATURE_ACTIVE(CMPXCHG16B) && CPU_FEATURE_ACTIVE(LAHF64_SAHF64) &&
-                    CPU_FEATURE_ACTIVE(POPCNT) && CPU_FEATURE_ACTIVE(SSE3) &&
-                    CPU_FEATURE_ACTIVE(SSE4_1) && CPU_FEATURE_ACTIVE(SSE4_2) &&
-                    CPU_FEATURE_ACTIVE(SSSE3);
-    const bool v3 = v2 && CPU_FEATURE_ACTIVE(AVX) && CPU_FEATURE_ACTIVE(AVX2) &&
-                    CPU_FEATURE_ACTIVE(BMI1) && CPU_FEATURE_ACTIVE(BMI2) &&
-                    CPU_FEATURE_ACTIVE(F16C) && CPU_FEATURE_ACTIVE(FMA) &&
-                    CPU_FEATURE_ACTIVE(LZCNT) && CPU_FEATURE_ACTIVE(MOVBE) &&
-                    CPU_FEATURE_ACTIVE(OSXSAVE);
-    const bool v4 = v3 && CPU_FEATURE_ACTIVE(AVX512F) && CPU_FEATURE_ACTIVE(AVX512BW) &&
-                    CPU_FEATURE_ACTIVE(AVX512CD) && CPU_FEATURE_ACTIVE(AVX512DQ) &&
-                    CPU_FEATURE_ACTIVE(AVX512VL);
-    for (const auto& [level, usable] :
+    const int level = nmc_usable_x86_64_level();
+    const bool v2 = level >= 2;
+    const bool v3 = level >= 3;
+    const bool v4 = level >= 4;
+    for (const auto& [name, usable] :
          {std::pair{"x86-64-v4", v4}, std::pair{"x86-64-v3", v3}, std::pair{"x86-64-v2", v2}}) {
         if (usable) {
-            names.push_back(std::string("glibc-hwcaps/") + level);
+            names.push_back(std::string("glibc-hwcaps/") + name);
         }
     }
     const std::string hwcap = "x86_64";
@@ -675,9 +668,10 @@ bool loadedByName(const std::string& name) {
                 if (strings != 0 && strings < info->dlpi_addr) {
                     strings += info->dlpi_addr;
                 }
-                // NOLINTNEXTLINE(performance-no-int-to-ptr): the object's string table.
-                if (strings != 0 && soname &&
-                    asked.name == reinterpret_cast<const char*>(strings) + *soname) {
+                // The object's string table, at the address that the loader gives.
+                const auto* table =
+                    reinterpret_cast<const char*>(strings); // NOLINT(performance-no-int-to-ptr)
+                if (strings != 0 && soname && asked.name == table + *soname) {
                     asked.found = true;
                     return 1;
                 }
@@ -733,6 +727,7 @@ std::optional<EndedAt> listingEnds(const std::string& library) {
     // The loader's account of every file that it tries, on its standard error.
     environment.emplace_back("LD_DEBUG=libs");
     std::vector<char*> envp;
+    envp.reserve(environment.size() + 1);
     for (std::string& entry : environment) {
         envp.push_back(entry.data());
     }
