@@ -8,6 +8,8 @@
 #include <grp.h>
 #include <link.h>
 #include <pwd.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <sys/auxv.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,6 +22,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -28,6 +31,11 @@
 #include <set>
 #include <string>
 #include <vector>
+
+#if defined(__x86_64__)
+// processor_level_x86_64.c
+extern "C" int nmc_usable_x86_64_level();
+#endif
 
 namespace nmc::dynamic_library {
 
@@ -250,14 +258,23 @@ Folders folders() {
 }
 
 // The subfolders of a search folder that the loader tries first, in its order: those for the
-// processor's levels (glibc-hwcaps) and the older ones named after the platform. All three levels
-// count, as the loader tries each one that the processor supports and the processor is not asked
-// here: a copy for a level that it lacks is looked at too.
+// processor's levels (glibc-hwcaps) and the older ones named after the platform. The loader tries
+// a level's folder only when every feature of the level is usable, as the C library tells it
+// (after GLIBC_TUNABLES took features away): a copy for a level that the processor lacks is never
+// looked at by the loader, and a damaged one there must not stop the panel from loading the copy
+// that the loader takes.
 std::vector<std::string> subfolders() {
     std::vector<std::string> names;
 #if defined(__x86_64__)
-    for (const char* level : {"x86-64-v4", "x86-64-v3", "x86-64-v2"}) {
-        names.push_back(std::string("glibc-hwcaps/") + level);
+    const int level = nmc_usable_x86_64_level();
+    const bool v2 = level >= 2;
+    const bool v3 = level >= 3;
+    const bool v4 = level >= 4;
+    for (const auto& [name, usable] :
+         {std::pair{"x86-64-v4", v4}, std::pair{"x86-64-v3", v3}, std::pair{"x86-64-v2", v2}}) {
+        if (usable) {
+            names.push_back(std::string("glibc-hwcaps/") + name);
+        }
     }
     const std::string hwcap = "x86_64";
 #else
@@ -285,10 +302,10 @@ std::vector<std::string> subfolders() {
     return names;
 }
 
-// The files of that name that the loader's cache lists, in its order, for every kind of program:
-// the loader itself takes only those for its own, and passes over the others.
-std::vector<std::string> cacheEntries(const std::string& fileName) {
-    std::vector<std::string> files;
+// Every name that the loader's cache lists, with its file, in its order, for every kind of
+// program: the loader itself takes only those for its own, and passes over the others.
+std::vector<std::pair<std::string, std::string>> cacheList() {
+    std::vector<std::pair<std::string, std::string>> files;
     std::ifstream in("/etc/ld.so.cache", std::ios::binary);
     const std::string cache((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     // The older format may come first, with entries of three 32-bit numbers.
@@ -323,11 +340,39 @@ std::vector<std::string> cacheEntries(const std::string& fileName) {
         std::uint32_t value = 0;
         std::memcpy(&key, cache.data() + entry + 4, sizeof key);
         std::memcpy(&value, cache.data() + entry + 8, sizeof value);
-        if (text(key) == fileName) {
-            files.push_back(text(value));
+        files.emplace_back(text(key), text(value));
+    }
+    return files;
+}
+
+// The files of that name that the loader's cache lists, in its order.
+std::vector<std::string> cacheEntries(const std::string& fileName) {
+    std::vector<std::string> files;
+    for (const auto& [name, file] : cacheList()) {
+        if (name == fileName) {
+            files.push_back(file);
         }
     }
     return files;
+}
+
+// The names under which the loader's cache lists that file: ldconfig lists a library by the name
+// that it gives itself (its SONAME), through a link of that name that it makes.
+std::vector<std::string> namesListedFor(const std::string& file) {
+    std::vector<std::string> names;
+    std::error_code error;
+    const std::filesystem::path real = std::filesystem::canonical(file, error);
+    if (error) {
+        return names;
+    }
+    for (const auto& [name, listed] : cacheList()) {
+        std::error_code ignored;
+        if (std::filesystem::canonical(listed, ignored) == real &&
+            std::find(names.begin(), names.end(), name) == names.end()) {
+            names.push_back(name);
+        }
+    }
+    return names;
 }
 
 // The folders that /etc/ld.so.conf names, with the files that it includes.
@@ -374,6 +419,9 @@ struct Seen {
     std::size_t place = 0;
     // The loader never looks there: a folder of /etc/ld.so.conf whose file ldconfig did not list.
     bool unlisted = false;
+    // The loader's reading of it would wait for ever: a named pipe waits for a writer, a terminal
+    // for its input. The loader opens and reads it without a time limit.
+    bool waits = false;
 };
 
 std::string octal(unsigned int mode) {
@@ -484,10 +532,25 @@ std::optional<Seen> examine(const std::string& path) {
     struct stat link {};
     if (::lstat(path.c_str(), &link) != 0) {
         if (errno == EACCES) {
-            // A folder on the way that this user may not enter: the loader passes it over.
+            // A folder on the way that this user may not enter: the loader passes it over. Whether
+            // a file lies behind it cannot be seen, so the folder is named, not the file: the
+            // first on the way that this user may not search.
+            const int error = errno;
+            std::filesystem::path folder = "/";
+            for (const auto& part : std::filesystem::path(path).parent_path().relative_path()) {
+                folder /= part;
+                struct stat entered {};
+                if (::stat(folder.c_str(), &entered) == 0 && ::access(folder.c_str(), X_OK) != 0) {
+                    return Seen{folder.string(), Failure::Unreadable, false,
+                                "is a folder that this user may not enter: it belongs to " +
+                                    ownerOf(entered) + " and has mode " + octal(entered.st_mode) +
+                                    ", so a file in it cannot be reached (" + errorText(error) +
+                                    ")"};
+                }
+            }
             return Seen{path, Failure::Unreadable, false,
                         "cannot be reached: a folder on its way may not be entered by this user (" +
-                            errorText(errno) + ")"};
+                            errorText(error) + ")"};
         }
         return std::nullopt;
     }
@@ -515,7 +578,17 @@ std::optional<Seen> examine(const std::string& path) {
         return Seen{path, Failure::Refused, true, "cannot be opened (" + errorText(error) + ")"};
     }
     struct stat status {};
-    if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
+    if (::fstat(file.get(), &status) != 0) {
+        return Seen{path, Failure::NotALibrary, true, "is not a plain file"};
+    }
+    if (S_ISFIFO(status.st_mode) || S_ISCHR(status.st_mode)) {
+        Seen seen{path, Failure::NotALibrary, true,
+                  S_ISFIFO(status.st_mode) ? "is a named pipe, not a library file"
+                                           : "is a device, not a library file"};
+        seen.waits = true;
+        return seen;
+    }
+    if (!S_ISREG(status.st_mode)) {
         return Seen{path, Failure::NotALibrary, true,
                     S_ISDIR(status.st_mode) ? "is a folder, not a file" : "is not a plain file"};
     }
@@ -559,6 +632,156 @@ std::optional<Seen> examine(const std::string& path) {
     return Seen{path, Failure::None, true, {}};
 }
 
+// Whether the loader knows an object of the program by that name without searching: its path,
+// for a name with a folder, or the name that it gives itself (its SONAME), for a bare name. Only
+// then does the loader's question whether the library is loaded already open no file.
+bool loadedByName(const std::string& name) {
+    struct Query {
+        const std::string& name;
+        bool found = false;
+    } query{name};
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void* data) -> int {
+            auto& asked = *static_cast<Query*>(data);
+            if (info->dlpi_name != nullptr && asked.name == info->dlpi_name) {
+                asked.found = true;
+                return 1;
+            }
+            for (ElfW(Half) i = 0; i < info->dlpi_phnum; ++i) {
+                if (info->dlpi_phdr[i].p_type != PT_DYNAMIC) {
+                    continue;
+                }
+                // NOLINTNEXTLINE(performance-no-int-to-ptr): the loader's address of the section.
+                const auto* entry = reinterpret_cast<const ElfW(Dyn)*>(info->dlpi_addr +
+                                                                       info->dlpi_phdr[i].p_vaddr);
+                ElfW(Addr) strings = 0;
+                std::optional<ElfW(Xword)> soname;
+                for (; entry->d_tag != DT_NULL; ++entry) {
+                    if (entry->d_tag == DT_STRTAB) {
+                        strings = entry->d_un.d_ptr;
+                    } else if (entry->d_tag == DT_SONAME) {
+                        soname = entry->d_un.d_val;
+                    }
+                }
+                // The loader relocates the addresses of the objects that it maps; those of the
+                // kernel's own object (the vDSO) stay relative to its start.
+                if (strings != 0 && strings < info->dlpi_addr) {
+                    strings += info->dlpi_addr;
+                }
+                // The object's string table, at the address that the loader gives.
+                const auto* table =
+                    reinterpret_cast<const char*>(strings); // NOLINT(performance-no-int-to-ptr)
+                if (strings != 0 && soname && asked.name == table + *soname) {
+                    asked.found = true;
+                    return 1;
+                }
+            }
+            return 0;
+        },
+        &query);
+    return query.found;
+}
+
+// The system's loader as this program names it (its interpreter); empty if it is not known.
+std::string loaderProgram() {
+    struct Query {
+        std::string path;
+    } query;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void* data) -> int {
+            if (info->dlpi_addr == getauxval(AT_BASE) && info->dlpi_name != nullptr) {
+                static_cast<Query*>(data)->path = info->dlpi_name;
+                return 1;
+            }
+            return 0;
+        },
+        &query);
+    return query.path.empty() || query.path.front() != '/' ? std::string() : query.path;
+}
+
+// The library that the loader was mapping when it ended, if it ended by a signal while it listed
+// the libraries that the library at that path needs: its list mode, which ldd uses, in a child
+// process, so that a damaged library that is needed ends the child and not the panel. The loader
+// finds them as for the panel (the same LD_LIBRARY_PATH, cache and folders); it runs no code of
+// theirs in that mode. The file that it tried last is the one that it was mapping.
+struct EndedAt {
+    std::string file;
+    int signal = 0;
+};
+
+std::optional<EndedAt> listingEnds(const std::string& library) {
+    const std::string loader = loaderProgram();
+    if (loader.empty()) {
+        return std::nullopt;
+    }
+    int pipeEnds[2];
+    if (::pipe2(pipeEnds, O_CLOEXEC) != 0) {
+        return std::nullopt;
+    }
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        if (!startsWith(*entry, "LD_DEBUG")) {
+            environment.emplace_back(*entry);
+        }
+    }
+    // The loader's account of every file that it tries, on its standard error.
+    environment.emplace_back("LD_DEBUG=libs");
+    std::vector<char*> envp;
+    envp.reserve(environment.size() + 1);
+    for (std::string& entry : environment) {
+        envp.push_back(entry.data());
+    }
+    envp.push_back(nullptr);
+    std::string listOption = "--list";
+    std::string loaderArgument = loader;
+    std::string libraryArgument = library;
+    char* argv[] = {loaderArgument.data(), listOption.data(), libraryArgument.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 2);
+    pid_t child = 0;
+    const int spawned =
+        posix_spawn(&child, loader.c_str(), &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipeEnds[1]);
+    std::string said;
+    if (spawned == 0) {
+        char buffer[4096];
+        for (ssize_t got = 0; (got = ::read(pipeEnds[0], buffer, sizeof buffer)) != 0;) {
+            if (got < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                break;
+            }
+            said.append(buffer, static_cast<std::size_t>(got));
+        }
+    }
+    ::close(pipeEnds[0]);
+    int status = 0;
+    if (spawned != 0) {
+        return std::nullopt;
+    }
+    while (::waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) {
+            return std::nullopt;
+        }
+    }
+    if (!WIFSIGNALED(status) || (WTERMSIG(status) != SIGBUS && WTERMSIG(status) != SIGSEGV)) {
+        return std::nullopt;
+    }
+    const std::string trying = "trying file=";
+    const std::size_t at = said.rfind(trying);
+    EndedAt ended{library, WTERMSIG(status)};
+    if (at != std::string::npos) {
+        const std::size_t start = at + trying.size();
+        ended.file = said.substr(start, said.find('\n', start) - start);
+    }
+    return ended;
+}
+
 // --- The search, place by place ----------------------------------------------------------------
 
 enum class PlaceKind { SearchPath, Cache, Defaults };
@@ -588,7 +811,8 @@ Search search(const std::string& fileName, bool untilStop) {
             return false;
         }
         std::optional<Seen> seen = examine(file);
-        if (!seen) {
+        // A folder that may not be entered is named once, not once for every file behind it.
+        if (!seen || (seen->file != file && !looked.insert(seen->file).second)) {
             return false;
         }
         seen->place = at;
@@ -699,26 +923,75 @@ std::string fileName(std::string_view bareName) {
 
 Found open(const std::string& fileName) {
     const bool isPath = fileName.find('/') != std::string::npos;
+    // The file where the loader will stop is looked at first; which file that is stays the
+    // loader's choice. The loader maps what a file's header describes without checking that the
+    // file holds it, and a copy that was cut off then ends the program at the first missing byte;
+    // it opens and reads a named pipe or a terminal without a time limit, and the panel would hang.
+    std::optional<Found> refusedAhead;
+    // The file that the loader will take, and where it was looked for, for the check of the
+    // libraries that it needs.
+    std::string taken;
+    std::string takenSearchedIn;
+    const auto refuseAhead = [&](const Seen& seen, std::string searchedIn) {
+        return Found{nullptr, seen.failure, isolated(seen.file) + " " + seen.what,
+                     std::move(searchedIn)};
+    };
+    if (isPath) {
+        if (std::optional<Seen> seen = examine(fileName);
+            seen && (seen->failure == Failure::Damaged || seen->waits)) {
+            const std::string only = isolated(fileName) + " only, the place that the program names";
+            if (seen->waits && !loadedByName(fileName)) {
+                return refuseAhead(*seen, only);
+            }
+            refusedAhead = refuseAhead(*seen, only);
+        } else if (seen && seen->failure == Failure::None) {
+            taken = fileName;
+            takenSearchedIn = isolated(fileName) + " only, the place that the program names";
+        }
+    } else {
+        const Search ahead = search(fileName, true);
+        if (!ahead.seen.empty() &&
+            (ahead.seen.back().failure == Failure::Damaged || ahead.seen.back().waits)) {
+            const Seen& seen = ahead.seen.back();
+            if (seen.waits && !loadedByName(fileName)) {
+                // Even the question below whether a copy is loaded already would wait: without a
+                // loaded object of that name, the loader answers it by searching, and opens the
+                // file on its way.
+                return refuseAhead(seen, describe(ahead, seen.place));
+            }
+            refusedAhead = refuseAhead(seen, describe(ahead, seen.place));
+        } else if (!ahead.seen.empty() && ahead.seen.back().failure == Failure::None) {
+            taken = ahead.seen.back().file;
+            takenSearchedIn = describe(ahead, ahead.seen.back().place);
+        }
+    }
     // A copy that is loaded already (LD_PRELOAD) is the one that the loader hands out; it maps
     // nothing more.
     if (void* loaded = dlopen(fileName.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD)) {
         return {loaded};
     }
-    // The loader maps what a file's header describes without checking that the file holds it, and
-    // a copy that was cut off then ends the program at the first missing byte. The file where the
-    // loader will stop is checked first; which file that is stays the loader's choice.
-    if (isPath) {
-        if (std::optional<Seen> seen = examine(fileName);
-            seen && seen->failure == Failure::Damaged) {
-            return {nullptr, Failure::Damaged, isolated(fileName) + " " + seen->what,
-                    isolated(fileName) + " only, the place that the program names"};
-        }
-    } else {
-        const Search ahead = search(fileName, true);
-        if (!ahead.seen.empty() && ahead.seen.back().failure == Failure::Damaged) {
-            const Seen& seen = ahead.seen.back();
-            return {nullptr, Failure::Damaged, isolated(seen.file) + " " + seen.what,
-                    describe(ahead, seen.place)};
+    if (refusedAhead) {
+        return *refusedAhead;
+    }
+    // A library that the file needs is mapped by the loader as well, and a damaged one would end
+    // the panel in the same way: the loader's own listing of them, in a child, ends instead.
+    if (!taken.empty()) {
+        if (const std::optional<EndedAt> ended = listingEnds(taken)) {
+            std::optional<Seen> seen = examine(ended->file);
+            std::string what = seen && seen->failure == Failure::Damaged
+                                   ? seen->what
+                                   : "ended the system's loader with signal " +
+                                         std::to_string(ended->signal) + " as it mapped it";
+            std::string reason = isolated(ended->file) + " " + what;
+            // The controller library itself is whole: what it needs is to be installed again,
+            // from wherever it came, not the controller library.
+            Failure failure = Failure::Damaged;
+            if (ended->file != taken) {
+                reason += "; it is a library that " + isolated(taken) +
+                          " needs, which the system's loader found for it";
+                failure = Failure::NeedsMissing;
+            }
+            return {nullptr, failure, std::move(reason), takenSearchedIn};
         }
     }
     // A bare name goes to the loader as it stands, so that its search finds the library as it
@@ -773,6 +1046,12 @@ Found open(const std::string& fileName) {
         reason = isolated(atFault->file) + " lies in a folder of /etc/ld.so.conf, but ldconfig has "
                                            "not listed it as " +
                  fileName + (atFault->failure == Failure::None ? "" : "; it " + atFault->what);
+        // "sudo ldconfig" may well have run: it lists the file by the name written inside it.
+        for (const std::string& name : namesListedFor(atFault->file)) {
+            reason += "; ldconfig lists it as " + name +
+                      ", the name that the library gives itself, which is not the name that the "
+                      "panel loads";
+        }
         if (failure == Failure::None) {
             failure = Failure::NotListed;
         }

@@ -11,9 +11,13 @@
 #   refused/         a copy of LIBRARY whose ELF header names an ELF version that the loader does
 #                    not know
 #   directory/, empty/, text/   a folder, an empty file and a text file of that name
+#   pipe/        a named pipe of that name, which the loader would open and wait on for a writer
+#   other-soname/   a library of this architecture that names itself libnmclib.so.1 (its SONAME)
+#   damaged-dependency/   a library of this architecture that needs libkestravo_cut.so, which lies
+#                beside it cut off after 700 bytes: the loader would map it beyond its end
 set -eu
 compiler=$1 library=$2 dir=$3
-for folder in other-machine other-class unloadable refused directory empty text; do
+for folder in other-machine other-class unloadable refused directory empty text pipe damaged-dependency other-soname; do
     rm -rf "${dir:?}/$folder"
     mkdir -p "$dir/$folder"
 done
@@ -28,6 +32,7 @@ cp "$library" "$dir/refused/libnmclib.so"
 printf '\000' | dd of="$dir/refused/libnmclib.so" bs=1 seek=6 conv=notrunc status=none
 mkdir "$dir/directory/libnmclib.so"
 : >"$dir/empty/libnmclib.so"
+mkfifo "$dir/pipe/libnmclib.so"
 printf 'This is not a library, only a text file of that name, long enough for a header.\n' \
     >"$dir/text/libnmclib.so"
 absent=$(mktemp -d)
@@ -37,3 +42,11 @@ echo 'int kestravo_absent(void) { return 0; }' >"$absent/absent.c"
 echo 'int kestravo_needs_absent(void) { return 1; }' >"$absent/needs.c"
 "$compiler" -shared -fPIC -o "$dir/unloadable/libnmclib.so" "$absent/needs.c" -Wl,--no-as-needed \
     -L"$absent" -lkestravo_absent
+echo 'int kestravo_cut(void) { return 0; }' >"$absent/cut.c"
+"$compiler" -shared -fPIC -o "$absent/libkestravo_cut.so" "$absent/cut.c"
+echo 'int kestravo_needs_cut(void) { return 1; }' >"$absent/needs_cut.c"
+"$compiler" -shared -fPIC -o "$dir/damaged-dependency/libnmclib.so" "$absent/needs_cut.c" \
+    -Wl,--no-as-needed -L"$absent" -lkestravo_cut
+head -c 700 "$absent/libkestravo_cut.so" >"$dir/damaged-dependency/libkestravo_cut.so"
+"$compiler" -shared -fPIC -o "$dir/other-soname/libnmclib.so" "$absent/cut.c" \
+    -Wl,-soname,libnmclib.so.1
