@@ -13,8 +13,10 @@ export WINEDEBUG=${WINEDEBUG:--all}
 unset QT_QPA_PLATFORM
 
 # Wine's services, and its desktop on this session's display, start with the first program and
-# end with the server, before the X server goes.
+# end with the server, before the X server goes. A server that an earlier test left is gone first:
+# a new one cannot start while it is still ending.
 wineserver --kill 2>/dev/null || true
+wineserver --wait 2>/dev/null || true
 wineserver --persistent
 trap 'wineserver --kill 2>/dev/null || true; cleanup' EXIT
 
