@@ -1,4 +1,5 @@
 #include "controller_library.h"
+#include "desktop_id.h"
 #include "main_window.h"
 #include "termination_signals.h"
 
@@ -60,12 +61,10 @@ int main(int argc, char* argv[]) {
     // Each program has a desktop entry of its own, whose id names the window to the desktop where
     // the window class does not, and whose StartupWMClass is the program's name, the class that
     // the toolkit gives its windows. The simulated panel says so in its caption as well.
-    const bool simulated = !kSimulatorFolder.empty();
-    QGuiApplication::setDesktopFileName(
-        simulated ? QStringLiteral("org.kestravo.KestravoExample.Simulated")
-                  : QStringLiteral("org.kestravo.KestravoExample"));
+    const Controller controller = kSimulatorFolder.empty() ? Controller::Found : Controller::Simulated;
+    QGuiApplication::setDesktopFileName(desktopFileId(controller));
     nmc::RuntimeLibrary library(controllerLibraryFile());
-    MainForm form(library, simulated ? Controller::Simulated : Controller::Found);
+    MainForm form(library, controller);
 
     // The failure status is kept apart from the event loop's, which closing the last window
     // resets to success.
