@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -106,6 +107,7 @@ TEST_F(MessageBoxTest, ALongTextFitsTheScreenWithItsOkButtonAndCanBeReadWhole) {
          "Details: it was looked for in /opt/" + std::string(160, 'x') + " only.", true},
     };
     for (const Case& c : cases) {
+        const int plainWidth = show(c.text, false)->width();
         const auto box = show(c.text, true);
         const QRect area = box->screen()->availableGeometry();
         const int titleBar =
@@ -139,15 +141,27 @@ TEST_F(MessageBoxTest, ALongTextFitsTheScreenWithItsOkButtonAndCanBeReadWhole) {
                 EXPECT_EQ(scroll->horizontalScrollBar()->maximum(),
                           label->width() - scroll->viewport()->width())
                     << "the text is cut sideways";
+                // The bar's maximum is set even while the bar is hidden; the operator needs to see it.
+                EXPECT_TRUE(scroll->horizontalScrollBar()->isVisible())
+                    << "the sideways scroll bar is not shown";
             } else {
                 EXPECT_LE(label->width(), scroll->viewport()->width())
                     << "the text is cut sideways";
+                EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible())
+                    << "a sideways scroll bar with nothing to scroll";
             }
             EXPECT_EQ(scroll->verticalScrollBar()->maximum(),
                       label->height() - scroll->viewport()->height());
         } else {
             EXPECT_FALSE(c.wideWord) << "a word wider than the screen does not scroll";
             EXPECT_TRUE(box->rect().contains(label->geometry())) << "the text is cut";
+            // A box widened so that its wrapped text fits the screen's height is no wider than
+            // that needs, margins included: one pixel narrower, it would be too high.
+            if (box->width() > plainWidth) {
+                EXPECT_GT(box->layout()->totalHeightForWidth(box->width() - 1) + titleBar + 8,
+                          area.height())
+                    << "wider than the text needs";
+            }
         }
     }
 }
