@@ -53,15 +53,26 @@ start_x_session() {
         wait "$x_server" "$window_manager" 2>/dev/null || true
     fi
     rm -f "$work/display"
-    Xvfb -displayfd 3 -screen 0 "${x11_screen:-1280x1024}x24" -nolisten tcp 3>"$work/display" 2>>"$work/xvfb.log" &
+    # -noreset: the server keeps running as it is when its last client leaves. Without it, a
+    # client that comes and goes (the check below, or one of another session that still names a
+    # display number which this server has taken over) resets the server, and a window manager
+    # that connects meanwhile fails to open the display.
+    Xvfb -displayfd 3 -screen 0 "${x11_screen:-1280x1024}x24" -nolisten tcp -noreset \
+        3>"$work/display" 2>>"$work/xvfb.log" &
     x_server=$!
     pids+=("$x_server")
     wait_for "the X server" test -s "$work/display"
     export DISPLAY=":$(cat "$work/display")" QT_QPA_PLATFORM=xcb
+    wait_for "the X server to answer a client" x_server_answers
     openbox >>"$work/openbox.log" 2>&1 &
     window_manager=$!
     pids+=("$window_manager")
     wait_for "the window manager" window_manager_ready
+}
+# Whether this session's X server takes a client; a server that has ended fails the test at once.
+x_server_answers() {
+    kill -0 "$x_server" 2>/dev/null || fail "the X server ended at its start: $(cat "$work/xvfb.log")"
+    xwininfo -root >/dev/null 2>&1
 }
 # Whether the window manager has announced itself with its own property on the root window; a
 # window manager that has ended instead fails the test at once, with what it said.
