@@ -257,6 +257,9 @@ simulated_caption="KESTRAVO EXAMPLE (simulated controller)"
 # desktop's menu: a background job of a script would otherwise start with SIGINT ignored.
 start_panel() {
     local caption=${panel_caption:-$plain_caption} title
+    # The window of an earlier panel with this caption may outlast its process for a moment (under
+    # Wine until its desktop lets it go); it would be taken for this panel's window.
+    wait_for "the earlier panel's window \"$caption\" to go" no_window "$caption"
     env --default-signal "$@" 2>>"$work/panel.log" &
     app=$!
     pids+=("$app")
