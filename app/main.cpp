@@ -1,4 +1,5 @@
 #include "controller_library.h"
+#include "desktop_id.h"
 #include "main_window.h"
 #include "startup_platform.h"
 #include "termination_signals.h"
@@ -146,10 +147,8 @@ int main(int argc, char* argv[]) {
     // Each program has a desktop entry of its own, whose id names the window to the desktop where
     // the window class does not, and whose StartupWMClass is the program's name, the class that
     // the toolkit gives its windows. The simulated panel says so in its caption as well.
-    const bool simulated = !kSimulatorFolder.empty();
-    QGuiApplication::setDesktopFileName(
-        simulated ? QStringLiteral("org.kestravo.KestravoExample.Simulated")
-                  : QStringLiteral("org.kestravo.KestravoExample"));
+    const Controller controller = kSimulatorFolder.empty() ? Controller::Found : Controller::Simulated;
+    QGuiApplication::setDesktopFileName(desktopFileId(controller));
     const std::string libraryFile = controllerLibraryFile();
     if (libraryFile.empty()) {
         // Without the system's record of where the program runs, the folder of its simulated
@@ -159,7 +158,7 @@ int main(int argc, char* argv[]) {
         return EXIT_FAILURE;
     }
     nmc::RuntimeLibrary library(libraryFile);
-    MainForm form(library, simulated ? Controller::Simulated : Controller::Found);
+    MainForm form(library, controller);
 
     QObject::connect(&form, &MainForm::controllerFailed, [] { g_status = EXIT_FAILURE; });
 

@@ -10,7 +10,7 @@ purpose=${1:-test}
 # librsvg2-bin renders the window's built-in icon from its SVG at build time.
 build=(cmake ninja-build g++ qt6-base-dev libgl-dev fonts-dejavu-core librsvg2-bin)
 run=(xauth)
-test=(libgtest-dev libgmock-dev xvfb xauth xdotool openbox imagemagick x11-utils clang clang-tidy)
+test=(libgtest-dev libgmock-dev xvfb xauth xdotool openbox imagemagick x11-utils python3 clang clang-tidy weston qt6-wayland)
 # The Windows cross builds: mingw-w64's compilers, and Wine for 64-bit and (through the i386
 # architecture) 32-bit programs.
 windows=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64 wine32:i386)

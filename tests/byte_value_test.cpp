@@ -4,9 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cfenv>
+#include <charconv>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <ostream>
+#include <random>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -74,6 +81,12 @@ INSTANTIATE_TEST_SUITE_P(RoundingHalvesToEven, ByteValueTest, ::testing::Values(
     ByteCase{"NinePointFive", "9.5", 10},
     ByteCase{"JustAboveHalf", "14.5000000000000000000000001", 15},
     ByteCase{"JustBelowHalf", "14.4999999999999999999999999", 14},
+    ByteCase{"HalfWithATrailingZero", "14.50", 14},
+    ByteCase{"ZeroPointFiveZero", "0.50", 0},
+    ByteCase{"HalfWithTrailingZeros", "2.500", 2},
+    ByteCase{"OnlyZerosInTheFirstPlace", "0.06", 0},
+    ByteCase{"LeadingPointThenZero", ".09", 0},
+    ByteCase{"ExponentMovesTheDigitPastTheFirstPlace", "6e-2", 0},
     ByteCase{"LeadingPoint", ".6", 1},
     ByteCase{"TrailingPoint", "9.", 9},
     ByteCase{"SmallNegativeRoundsToZero", "-0.4", 0},
@@ -117,5 +130,107 @@ INSTANTIATE_TEST_SUITE_P(NotAByte, ByteValueTest, ::testing::Values(
     ByteCase{"OverlongLeadingZeros", std::string(100000, '0') + "7", 7},
     ByteCase{"OverlongFraction", "3." + std::string(100000, '4'), 3}), caseName);
 // clang-format on
+
+// The reader against the classic rule on a sample of every shape that the fuzzer explores at
+// length: a sign, digits with zeros and fives where rounding turns, a point, an exponent, and
+// "&H" and "&O" numbers with digits of both kinds and others after them. A decimal number (at
+// most 15 significant digits here) must round as the same number read as a double and rounded to
+// the nearest integer, halves to the even one; an "&H" or "&O" number reads its leading run of
+// digits of its base.
+
+// Digits from a set weighted towards the ones that decide a rounding.
+std::string someDigits(std::mt19937& random, int most, std::string_view from) {
+    std::string digits;
+    const int count = std::uniform_int_distribution<int>(0, most)(random);
+    std::uniform_int_distribution<std::size_t> pick(0, from.size() - 1);
+    for (int i = 0; i < count; ++i) {
+        digits.push_back(from[pick(random)]);
+    }
+    return digits;
+}
+
+template <std::size_t N>
+const char* oneOf(std::mt19937& random, const char* const (&choices)[N]) {
+    return choices[std::uniform_int_distribution<std::size_t>(0, N - 1)(random)];
+}
+
+std::optional<int> classicDecimal(std::string_view text) {
+    const std::string_view mantissa = text.substr(0, text.find_first_of("eE"));
+    if (mantissa.find_first_of("0123456789") == std::string_view::npos) {
+        return 0; // no number at all
+    }
+    // from_chars takes no plus sign.
+    const std::size_t from = text.front() == '+' ? 1 : 0;
+    double number = 0;
+    const auto [end, error] = std::from_chars(text.data() + from, text.data() + text.size(), number);
+    if (error != std::errc() || end != text.data() + text.size()) {
+        ADD_FAILURE() << "the sample's text \"" << text << "\" is no number for from_chars";
+        return std::nullopt;
+    }
+    std::fesetround(FE_TONEAREST);
+    const double rounded = std::nearbyint(number);
+    if (rounded < 0 || rounded > 255) {
+        return std::nullopt;
+    }
+    return static_cast<int>(rounded);
+}
+
+std::optional<int> classicRadix(std::string_view digits, int base) {
+    const std::size_t run = digits.find_first_not_of(base == 16 ? "0123456789abcdefABCDEF" : "01234567");
+    digits = digits.substr(0, run);
+    if (digits.empty()) {
+        return 0;
+    }
+    unsigned long long value = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value, base);
+    if (error != std::errc() || value > 255) {
+        return std::nullopt;
+    }
+    return static_cast<int>(value);
+}
+
+TEST(ByteValueSample, EveryShapeReadsAsTheClassicRule) {
+    static constexpr const char* kSigns[] = {"", "+", "-"};
+    static constexpr const char* kPoints[] = {"", "."};
+    static constexpr const char* kExponentLetters[] = {"e", "E"};
+    static constexpr const char* kRadixPrefixes[] = {"&H", "&h", "&O", "&o"};
+    std::mt19937 random(20240611); // the same sample in every run
+    int decimals = 0;
+    int radixNumbers = 0;
+    for (int i = 0; i < 200000; ++i) {
+        std::string text;
+        std::optional<int> expected;
+        if (i % 8 == 0) {
+            const std::string prefix = oneOf(random, kRadixPrefixes);
+            text = prefix + someDigits(random, 5, "0001789aFfG");
+            expected = classicRadix(std::string_view(text).substr(2),
+                                    prefix[1] == 'H' || prefix[1] == 'h' ? 16 : 8);
+            ++radixNumbers;
+        } else {
+            text = oneOf(random, kSigns);
+            text += someDigits(random, 4, "00012455569");
+            text += oneOf(random, kPoints);
+            if (text.back() == '.') {
+                text += someDigits(random, 6, "0000145559");
+            }
+            if (random() % 3 == 0 && text.find_first_of("0123456789") != std::string::npos) {
+                text += oneOf(random, kExponentLetters);
+                text += oneOf(random, kSigns);
+                text += someDigits(random, 1, "0123") + std::to_string(random() % 10);
+            }
+            if (text.empty() || text == "+" || text == "-") {
+                continue;
+            }
+            expected = classicDecimal(text);
+            ++decimals;
+        }
+        const std::optional<std::uint8_t> read = readByteValue(text);
+        const std::optional<int> got = read ? std::optional<int>(*read) : std::nullopt;
+        ASSERT_EQ(got, expected) << '"' << text << '"';
+    }
+    // The sample holds plenty of both kinds.
+    EXPECT_GT(decimals, 100000);
+    EXPECT_GT(radixNumbers, 20000);
+}
 
 } // namespace

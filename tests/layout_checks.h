@@ -31,7 +31,8 @@ inline void expectCaptionFits(QWidget* widget, const QString& text) {
                            : label->frameWidth() > 0
                                ? metrics.horizontalAdvance(QLatin1Char('x')) / 2
                                : 0;
-        room.setLeft(room.left() + indent);
+        // A framed label's text keeps that much room on the right too, clear of the border.
+        room.adjust(indent, 0, label->frameWidth() > 0 ? -indent : 0, 0);
     }
     if (auto* option = qobject_cast<QRadioButton*>(widget)) {
         QStyleOptionButton style;

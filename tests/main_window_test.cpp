@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -22,6 +23,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <numeric>
 #include <string>
@@ -457,6 +460,74 @@ TEST_F(MainFormTest, SetUpFollowsTheDriveTypeFoundAtStartUpNotTheOptionSelectedN
         EXPECT_EQ(library.calls, expected);
         EXPECT_THAT(boxes.shown, IsEmpty());
     }
+}
+
+// Return held down on a sequence button presses it once: the auto-repeated presses that follow,
+// which reach whichever control the focus has moved on to, press nothing (a held Return would
+// otherwise walk Initialize, Set Motor Gains and Enable Servo, or send a move again). Each step
+// held so adds exactly the calls of one click of it.
+TEST_F(MainFormTest, AHeldReturnPressesEachStepOnce) {
+    // The steps before the held button, in the sequence's order.
+    const std::vector<std::function<void()>> steps{
+        [this] {
+            click("ComPortRB", 1);
+            click("DriveTypeRB", 1);
+        },
+        [this] { click("InitControllersBtn"); },
+        [this] {
+            click("SetMotorGainsBtn");
+            type("AdvTB", "14.5");
+            type("PhTB", "9");
+        },
+        [this] { click("EnableServoBtn"); },
+    };
+    struct Case {
+        const char* button;
+        std::size_t stepsBefore;
+    };
+    const Case cases[] = {{"InitControllersBtn", 1}, {"SetMotorGainsBtn", 2},
+                          {"EnableServoBtn", 3},     {"Move2000Btn", 4},
+                          {"Move0Btn", 4},           {"ReadPositionBtn", 4}};
+    // The calls that pressing BUTTON, after the steps before it in a fresh window, adds.
+    const auto callsOf = [&](const Case& c, const std::function<void(QPushButton&)>& press) {
+        open();
+        for (std::size_t i = 0; i < c.stepsBefore; ++i) {
+            steps[i]();
+        }
+        library.calls.clear();
+        auto* button = find<QPushButton>(c.button);
+        EXPECT_TRUE(button->isEnabled());
+        press(*button);
+        return library.calls;
+    };
+    const auto send = [](QEvent::Type type, bool autoRepeat) {
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        QKeyEvent key(type, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), autoRepeat);
+        QApplication::sendEvent(focused, &key);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        const std::vector<std::string> once =
+            callsOf(c, [this](QPushButton& button) { click(&button); });
+        ASSERT_FALSE(once.empty());
+        const std::vector<std::string> held = callsOf(c, [&](QPushButton& button) {
+            form->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+            button.setFocus(Qt::TabFocusReason);
+            ASSERT_EQ(QApplication::focusWidget(), &button);
+            // A key held down: one press, then pairs of release and press marked as repeats, as
+            // the display server sends them, then the release.
+            send(QEvent::KeyPress, false);
+            for (int repeat = 0; repeat < 4; ++repeat) {
+                send(QEvent::KeyRelease, true);
+                send(QEvent::KeyPress, true);
+            }
+            send(QEvent::KeyRelease, false);
+        });
+        EXPECT_EQ(held, once);
+    }
+    EXPECT_THAT(boxes.shown, IsEmpty());
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
+#include <QLayout>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -144,6 +145,7 @@ TEST_F(MessageBoxTest, ALongTextFitsTheScreenWithItsOkButtonAndCanBeReadWhole) {
          "Details: it was looked for in /opt/" + std::string(160, 'x') + " only.", true},
     };
     for (const Case& c : cases) {
+        const int plainWidth = show(c.text, false)->width();
         const auto box = show(c.text, true);
         const QRect area = box->screen()->availableGeometry();
         const int titleBar =
@@ -175,6 +177,13 @@ TEST_F(MessageBoxTest, ALongTextFitsTheScreenWithItsOkButtonAndCanBeReadWhole) {
             EXPECT_TRUE(label->isVisible());
             EXPECT_GE(label->height(), label->heightForWidth(label->width())) << "the text is cut";
             EXPECT_TRUE(box->rect().contains(label->geometry())) << "the text is cut";
+            // A box widened so that its wrapped text fits the screen's height is no wider than
+            // that needs, margins included: one pixel narrower, it would be too high.
+            if (box->width() > plainWidth) {
+                EXPECT_GT(box->layout()->totalHeightForWidth(box->width() - 1) + titleBar + 8,
+                          area.height())
+                    << "wider than the text needs";
+            }
             continue;
         }
         EXPECT_FALSE(label->isVisible());
@@ -202,8 +211,13 @@ TEST_F(MessageBoxTest, ALongTextFitsTheScreenWithItsOkButtonAndCanBeReadWhole) {
             EXPECT_GT(widest, viewport);
             EXPECT_GE(text->horizontalScrollBar()->maximum() + viewport, static_cast<int>(widest))
                 << "the text is cut sideways";
+            // The bar's maximum is set even while the bar is hidden; the operator needs to see it.
+            EXPECT_TRUE(text->horizontalScrollBar()->isVisible())
+                << "the sideways scroll bar is not shown";
         } else {
             EXPECT_EQ(text->horizontalScrollBar()->maximum(), 0);
+            EXPECT_FALSE(text->horizontalScrollBar()->isVisible())
+                << "a sideways scroll bar with nothing to scroll";
         }
         // The first sentence is whole and in view before anything is scrolled.
         const QTextBlock first = text->document()->begin();

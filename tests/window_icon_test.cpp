@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 namespace {
@@ -33,20 +34,32 @@ protected:
 
     // An icon theme of this test's own that holds a red picture of the panel's icon.
     void installThemeWithAPicture() {
+        installTheme(QStringLiteral("panel-test"), 32, [](const QString& file) {
+            QImage red(32, 32, QImage::Format_ARGB32);
+            red.fill(QColor(0xff, 0, 0));
+            return red.save(file);
+        });
+    }
+
+    // An icon theme NAME whose SIZE pixel folder holds the panel's icon as the file that write
+    // makes.
+    void installTheme(const QString& name, int size,
+                      const std::function<bool(const QString&)>& write) {
         ASSERT_TRUE(m_folder.isValid());
-        const QDir theme(m_folder.filePath(QStringLiteral("panel-test")));
-        ASSERT_TRUE(theme.mkpath(QStringLiteral("32x32/apps")));
+        const QDir theme(m_folder.filePath(name));
+        const QString folder = QStringLiteral("%1x%1/apps").arg(size);
+        ASSERT_TRUE(theme.mkpath(folder));
         QFile index(theme.filePath(QStringLiteral("index.theme")));
         ASSERT_TRUE(index.open(QIODevice::WriteOnly));
-        index.write("[Icon Theme]\nName=panel-test\nDirectories=32x32/apps\n\n"
-                    "[32x32/apps]\nSize=32\nType=Fixed\n");
+        index.write(QStringLiteral("[Icon Theme]\nName=%1\nDirectories=%2\n\n"
+                                   "[%2]\nSize=%3\nType=Fixed\n")
+                        .arg(name, folder)
+                        .arg(size)
+                        .toUtf8());
         index.close();
-        QImage red(32, 32, QImage::Format_ARGB32);
-        red.fill(QColor(0xff, 0, 0));
-        ASSERT_TRUE(red.save(
-            theme.filePath(QStringLiteral("32x32/apps/org.kestravo.KestravoExample.png"))));
+        ASSERT_TRUE(write(theme.filePath(folder + QStringLiteral("/org.kestravo.KestravoExample.png"))));
         QIcon::setThemeSearchPaths({m_folder.path()});
-        QIcon::setThemeName(QStringLiteral("panel-test"));
+        QIcon::setThemeName(name);
     }
 
 private:
@@ -89,6 +102,27 @@ TEST_F(WindowIconTest, TheThemesPictureReplacesTheBuiltInOneAfterTheFirstPaint) 
     window.repaint();
     EXPECT_TRUE(QTest::qWaitFor([&] { return edgeColour(window) == "#ff0000"; }))
         << "still " << edgeColour(window);
+}
+
+// A theme whose picture cannot be drawn (a 48 pixel PNG that is no picture) leaves the built-in
+// one: the window is never left without an icon. The theme has been asked once the helper that
+// asks it after the first paint is gone.
+TEST_F(WindowIconTest, AThemesPictureThatCannotBeDrawnLeavesTheBuiltInOne) {
+    installTheme(QStringLiteral("panel-test-unreadable"), 48, [](const QString& file) {
+        QFile png(file);
+        return png.open(QIODevice::WriteOnly) &&
+               png.write("This is no picture, only a text file named as one.\n") > 0;
+    });
+    QWidget window;
+    setPanelIcon(window);
+    ASSERT_FALSE(window.findChildren<QObject*>(Qt::FindDirectChildrenOnly).isEmpty());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.repaint();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return window.findChildren<QObject*>(Qt::FindDirectChildrenOnly).isEmpty(); }))
+        << "the theme was not asked after the first paint";
+    EXPECT_EQ(edgeColour(window), "#1f4e79");
 }
 
 } // namespace

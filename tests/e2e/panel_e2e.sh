@@ -36,7 +36,9 @@ shows_icon() { icon_pictures "$panel" >"$work/icon.txt"; cmp -s "$work/expected-
 expect_icon() {
     local what=$1; shift
     printf '%s\n' "$@" >"$work/expected-icon.txt"
-    for _ in $(seq 250); do shows_icon && return 0; sleep 0.02; done
+    start_wait
+    until shows_icon; do time_left || break; sleep 0.02; done
+    shows_icon && return 0
     diff -u "$work/expected-icon.txt" "$work/icon.txt" >&2
     fail "$what: the window's icon differs (- expected, + shown)"
 }

@@ -12,6 +12,7 @@ partial_dir=$(realpath "$3")
 static_state_dir=$(realpath "$4")
 
 source "$(dirname "$0")/x11_session.sh"
+command -v python3 >/dev/null || fail "needs 'python3', which is not installed (scripts/install-deps.sh installs it)"
 
 record=$work/calls.txt
 
@@ -199,16 +200,35 @@ for row in "${library_exit_cases[@]}"; do
         click_control Gains
     fi
     # A panel that hangs inside exit() takes no SIGTERM any more; it is killed, and the case fails.
-    for _ in $(seq $((wait_seconds * 50))); do
-        exited "$app" && break
+    start_wait
+    until exited "$app"; do
+        time_left || { kill -KILL "$app"; fail "$case: the panel hangs"; }
         sleep 0.02
     done
-    exited "$app" || { kill -KILL "$app"; fail "$case: the panel hangs"; }
     wait_for_exit_without_box
     expect_status "$expected_status"
     expect_calls "${expected_record[@]}"
     unset -n expected_record
     echo "e2e: $case ends the panel with status $expected_status, nothing more sent"
+done
+
+# The parent's own view of each signal's end: killed by the signal (WIFSIGNALED, WTERMSIG), as a
+# service manager and a calling script's Ctrl-C need it, not an exit with status 128 + its number,
+# which a shell's $? cannot tell apart. parent_view.py starts the panel and reads its wait status.
+for signal in TERM INT HUP; do
+    case="SIG$signal after start-up, as the parent sees it"
+    rm -f "$work/child.pid" "$work/wait-status.txt"
+    start_recorded "$recording_dir" python3 "$(dirname "$0")/parent_view.py" \
+        "$work/child.pid" "$work/wait-status.txt"
+    start_up Com1 Brush
+    kill -s "$signal" "$(cat "$work/child.pid")"
+    wait_for_exit_without_box
+    expect_status $((128 + signal_number[$signal]))
+    expect_calls "${startup_calls[@]}" NmcShutdown
+    seen=$(cat "$work/wait-status.txt")
+    [[ $seen == "killed by signal ${signal_number[$signal]}" ]] ||
+        fail "$case: the parent's waitpid says \"$seen\", not \"killed by signal ${signal_number[$signal]}\""
+    echo "e2e: $case: killed by signal ${signal_number[$signal]}"
 done
 
 # Any other signal is not taken: it ends the panel by its default action, with no NmcShutdown.

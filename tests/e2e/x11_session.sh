@@ -17,16 +17,28 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Polls a condition every 20 ms for at most wait_seconds (generous for a loaded machine; on a
-# quiet one each wait ends within milliseconds).
-wait_seconds=20
+# Every wait lasts until the event it needs, for as long as the test's own time limit allows: the
+# test's CTest time-out, handed to it in e2e_time_limit (in seconds), less a few seconds in which
+# the test still says what it was waiting for before CTest would end it. On a quiet machine each
+# wait ends within milliseconds; on a loaded one no wait has a shorter limit of its own. A check
+# run by hand, outside CTest, has no time limit; there each wait gives up after five minutes.
+# The limits are in the shell's own SECONDS, counted from the test's start.
+if [[ -n ${e2e_time_limit:-} ]]; then
+    wait_deadline=$((e2e_time_limit - 10))
+    start_wait() { :; }
+else
+    start_wait() { wait_deadline=$((SECONDS + 300)); }
+fi
+time_left() { ((SECONDS < wait_deadline)); }
+
+# Polls a condition every 20 ms until it holds.
 wait_for() {
     local what=$1; shift
-    for _ in $(seq $((wait_seconds * 50))); do
-        if "$@"; then return 0; fi
+    start_wait
+    until "$@"; do
+        time_left || fail "timed out waiting for $what"
         sleep 0.02
     done
-    fail "timed out waiting for $what"
 }
 
 # --- The X server and the window manager ----------------------------------------------------------
@@ -41,15 +53,33 @@ start_x_session() {
         wait "$x_server" "$window_manager" 2>/dev/null || true
     fi
     rm -f "$work/display"
-    Xvfb -displayfd 3 -screen 0 "${x11_screen:-1280x1024}x24" -nolisten tcp 3>"$work/display" 2>>"$work/xvfb.log" &
+    # -noreset: the server keeps running as it is when its last client leaves. Without it, a
+    # client that comes and goes (the check below, or one of another session that still names a
+    # display number which this server has taken over) resets the server, and a window manager
+    # that connects meanwhile fails to open the display.
+    Xvfb -displayfd 3 -screen 0 "${x11_screen:-1280x1024}x24" -nolisten tcp -noreset \
+        3>"$work/display" 2>>"$work/xvfb.log" &
     x_server=$!
     pids+=("$x_server")
     wait_for "the X server" test -s "$work/display"
     export DISPLAY=":$(cat "$work/display")" QT_QPA_PLATFORM=xcb
+    wait_for "the X server to answer a client" x_server_answers
     openbox >>"$work/openbox.log" 2>&1 &
     window_manager=$!
     pids+=("$window_manager")
-    wait_for "the window manager" bash -c 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"'
+    wait_for "the window manager" window_manager_ready
+}
+# Whether this session's X server takes a client; a server that has ended fails the test at once.
+x_server_answers() {
+    kill -0 "$x_server" 2>/dev/null || fail "the X server ended at its start: $(cat "$work/xvfb.log")"
+    xwininfo -root >/dev/null 2>&1
+}
+# Whether the window manager has announced itself with its own property on the root window; a
+# window manager that has ended instead fails the test at once, with what it said.
+window_manager_ready() {
+    kill -0 "$window_manager" 2>/dev/null ||
+        fail "the window manager ended at its start: $(cat "$work/openbox.log")"
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"
 }
 start_x_session
 
@@ -75,7 +105,10 @@ copy_message() {
     local box
     box=$(visible_window KestravoExample)
     printf 'nothing copied' | xclip -selection clipboard
-    for _ in $(seq 10); do
+    # Ctrl+C again every second until something is copied: a box that is still being shown may
+    # miss the keys.
+    start_wait
+    while time_left; do
         timeout 5 xdotool windowactivate --sync "$box" >/dev/null 2>&1 || true
         xdotool key ctrl+c
         for _ in $(seq 50); do
@@ -184,7 +217,8 @@ panel_picture() {
     # Wine notices that the pointer has left a control only at its next check, a moment later.
     sleep 0.5
     import -window "$panel" "$work/picture-a.png"
-    for _ in $(seq $((wait_seconds * 10))); do
+    start_wait
+    while time_left; do
         sleep 0.1
         import -window "$panel" "$1"
         compare -metric AE "$work/picture-a.png" "$1" null: 2>/dev/null && return 0
@@ -226,6 +260,9 @@ simulated_caption="KESTRAVO EXAMPLE (simulated controller)"
 # desktop's menu: a background job of a script would otherwise start with SIGINT ignored.
 start_panel() {
     local caption=${panel_caption:-$plain_caption} title
+    # The window of an earlier panel with this caption may outlast its process for a moment (under
+    # Wine until its desktop lets it go); it would be taken for this panel's window.
+    wait_for "the earlier panel's window \"$caption\" to go" no_window "$caption"
     env --default-signal "$@" 2>>"$work/panel.log" &
     app=$!
     pids+=("$app")
@@ -254,7 +291,8 @@ wait_for_panel_exit() {
 
 # The same, failing with the given text if a message box shows meanwhile.
 wait_for_panel_exit_without_box() {
-    for _ in $(seq $((wait_seconds * 50))); do
+    start_wait
+    while time_left; do
         has_window KestravoExample && fail "$1"
         exited "$app" && break
         sleep 0.02

@@ -132,7 +132,7 @@ end_session() {
     fi
     wait_for "wineboot to end" exited "$wineboot"
     wait "$wineboot" || fail "$case: wineboot failed: $(cat "$work/wineboot.log")"
-    expect_status "$expected_status"
+    wineboot_log=$work/wineboot.log expect_status "$expected_status"
 }
 
 case="the end of the Windows session before any press"

@@ -13,8 +13,10 @@ export WINEDEBUG=${WINEDEBUG:--all}
 unset QT_QPA_PLATFORM
 
 # Wine's services, and its desktop on this session's display, start with the first program and
-# end with the server, before the X server goes.
+# end with the server, before the X server goes. A server that an earlier test left is gone first:
+# a new one cannot start while it is still ending.
 wineserver --kill 2>/dev/null || true
+wineserver --wait 2>/dev/null || true
 wineserver --persistent
 trap 'wineserver --kill 2>/dev/null || true; cleanup' EXIT
 
@@ -43,8 +45,16 @@ expect_calls() {
         fail "$case: the recorded calls differ from the expected ones (- expected, + recorded)"
 }
 
+# The panel's status; a failure shows the panel's output, and wineboot's where wineboot_log names
+# its file.
 expect_status() {
-    [[ $status -eq $1 ]] || fail "$case: the panel ended with status $status, not $1"
+    [[ $status -eq $1 ]] && return 0
+    local output
+    output=$(cat "$work/panel.log")
+    if [[ -n ${wineboot_log:-} ]]; then
+        output+=$'\n'"wineboot: $(cat "$wineboot_log" 2>/dev/null)"
+    fi
+    fail "$case: the panel ended with status $status, not $1; its output:"$'\n'"$output"
 }
 
 # Checks that the open message box says exactly TEXT under the title "KestravoExample" with one
