@@ -438,6 +438,11 @@ void MainForm::showMessage(std::string_view text) {
     }
     // Input that waited while a library call held the window must not answer the box.
     dropQueuedInput();
+    // What the system delivered meanwhile may have ended the program (a signal that came during
+    // the call): no box opens then, as nobody would be asked to answer it before the end.
+    if (!m_interactive) {
+        return;
+    }
     QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8(kProgramTitle), toQString(text),
                     QMessageBox::Ok, this);
     box.setTextFormat(Qt::PlainText);

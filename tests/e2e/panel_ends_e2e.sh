@@ -255,6 +255,20 @@ expect_status 143
 expect_calls NmcShutdown
 echo "e2e: $case closes the box, then shuts the network down once"
 
+# A signal that came during the call that a box follows is read before that box would open: the
+# box does not open, and the program ends by the signal without waiting for the operator.
+case="SIGTERM during a slow NmcGetModType that is followed by a message box"
+start_recorded "$recording_dir" NMCLIB_SLOW_CALL=NmcGetModType:1500 NMCLIB_MODULE_TYPE=7
+click_control Com1
+click_control Brush
+click_control Init
+wait_lines 2
+kill -s TERM "$app"
+wait_for_exit_without_box
+expect_status 143
+expect_calls "NmcInit COM1: 19200" "NmcGetModType 1" "NmcGetModType slept 1500 ms" NmcShutdown
+echo "e2e: $case opens no box and ends by the signal after one NmcShutdown"
+
 case="SIGTERM with no controller library"
 rm -f "$record"
 : >"$work/panel.log"
