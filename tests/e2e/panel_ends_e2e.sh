@@ -528,6 +528,23 @@ wait_for_exit_without_box
 expect_calls "${startup_calls[@]}" "ServoSetGain 1 100 1000 0 0 255 0 2000 1 120" NmcShutdown
 echo "e2e: a click anywhere in an option's area selects it"
 
+# Started with its standard streams closed, and a note of the toolkit's at the start (the runtime
+# folder not set): each stream gets the null device first, so that the files that the program
+# opens next (the signals' socket pair, the display connection) do not take their numbers and
+# what is written to standard error does not land in the display connection, which would stall.
+case="all three standard streams closed at the start"
+rm -f "$record"
+: >"$work/panel.log"
+start_panel sh -c 'exec "$@" <&- >&- 2>&-' sh env -u XDG_RUNTIME_DIR LD_LIBRARY_PATH="$recording_dir" \
+    NMCLIB_RECORD="$record" "$program"
+start_up Com1 Brush
+load_gains
+click_control Exit
+wait_for_exit_without_box
+expect_status 0
+expect_calls "${startup_calls[@]}" "ServoSetGain 1 100 1000 0 0 255 0 2000 1 0" NmcShutdown
+echo "e2e: $case: the panel runs and ends by Exit"
+
 # --- No display, and the simulated launcher without the system's record of its place --------------
 
 # Without a display to open the program says so in one line naming the variables that it looked
