@@ -123,6 +123,7 @@ void shutDownOnUnexpectedExit(int status) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    startup_platform::openClosedStandardStreams();
     TerminationSignals::setUp();
     g_windowThread = std::this_thread::get_id();
     nmc::LibraryCall::setHooks(TerminationSignals::holdDuringCall,

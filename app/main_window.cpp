@@ -392,8 +392,9 @@ void MainForm::fail(std::string_view text, bool libraryLoaded) noexcept {
 
 void MainForm::report(std::string_view text) noexcept {
     try {
-        if (m_interactive) {
-            showMessage(text);
+        // A signal read just before the box would open ends the program without it; the report
+        // then goes to standard error, as at any other end where nobody is asked.
+        if (m_interactive && openMessage(text)) {
             return;
         }
         std::fprintf(stderr, "kestravo-example: %.*s\n", static_cast<int>(text.size()),
@@ -432,12 +433,21 @@ void MainForm::setPositionCaption(const std::string& caption) {
 }
 
 void MainForm::showMessage(std::string_view text) {
+    openMessage(text);
+}
+
+bool MainForm::openMessage(std::string_view text) {
     if (!m_interactive) {
         // The program is ending; nobody is there to answer.
-        return;
+        return false;
     }
     // Input that waited while a library call held the window must not answer the box.
     dropQueuedInput();
+    // What the system delivered meanwhile may have ended the program (a signal that came during
+    // the call): no box opens then, as nobody would be asked to answer it before the end.
+    if (!m_interactive) {
+        return false;
+    }
     QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8(kProgramTitle), toQString(text),
                     QMessageBox::Ok, this);
     box.setTextFormat(Qt::PlainText);
@@ -446,6 +456,7 @@ void MainForm::showMessage(std::string_view text) {
     m_openMessage = &box;
     box.exec();
     m_openMessage = nullptr;
+    return true;
 }
 
 // The operator's next keys belong to the box that the message named: it takes the focus with its

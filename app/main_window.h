@@ -92,6 +92,9 @@ private:
     // Reports the text, which says that the program ends, and ends it.
     void fail(std::string_view text, bool libraryLoaded) noexcept;
     void report(std::string_view text) noexcept;
+    // Shows the text in a box and waits for its answer; false if no box opened, as the program is
+    // ending by then.
+    bool openMessage(std::string_view text);
     void closeWhenIdle();
     void dropQueuedInput() noexcept;
     void unload() noexcept;

@@ -11,6 +11,12 @@ namespace startup_platform {
 // program chooses.
 std::string programFolder();
 
+// Gives each of the standard streams that the program was started without (closed by whoever
+// started it) the null device, before anything else opens a file: otherwise the next file opened
+// takes its number, and what the program or the toolkit writes to standard error lands there (in
+// the display connection, which then stalls, or in the socket pair of the termination signals).
+void openClosedStandardStreams();
+
 // The one line for standard error when the toolkit finds no display to open: it names the
 // environment variables that were looked at, with their values.
 std::string noDisplayReport();

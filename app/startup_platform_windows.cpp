@@ -11,6 +11,9 @@ std::string programFolder() {
     return QCoreApplication::applicationDirPath().toStdString();
 }
 
+// A Windows program has no numbered files that the next one opened would take over.
+void openClosedStandardStreams() {}
+
 std::string noDisplayReport() {
     const char* value = std::getenv("QT_QPA_PLATFORM");
     return std::string("no desktop to open a window on: QT_QPA_PLATFORM is ") +

@@ -275,6 +275,46 @@ expect_status 143
 expect_calls NmcShutdown
 echo "e2e: $case closes the box, then shuts the network down once"
 
+# A signal that came during the call that a box follows is read before that box would open: the
+# box does not open, and the program ends by the signal without waiting for the operator. The
+# operator's message is dropped; a library's failure is reported on standard error instead.
+#   LIBRARY|SETTINGS|CALLS BEFORE THE SIGNAL|ON STANDARD ERROR (empty: nothing of the program's)|EXPECTED
+not_a_servo_board=("NmcInit COM1: 19200" "NmcGetModType 1" "NmcGetModType slept 1500 ms" NmcShutdown)
+init_without_mod_type=("NmcInit COM1: 19200" "NmcInit slept 1500 ms" NmcShutdown)
+signal_before_box_cases=(
+    "recording|NMCLIB_SLOW_CALL=NmcGetModType:1500 NMCLIB_MODULE_TYPE=7|2||not_a_servo_board"
+    "without NmcGetModType|NMCLIB_SLOW_CALL=NmcInit:1500|1|has no entry point \"NmcGetModType\"|init_without_mod_type"
+)
+for row in "${signal_before_box_cases[@]}"; do
+    IFS='|' read -r library settings lines reported expected_name <<<"$row"
+    declare -n expected_record=$expected_name
+    case="SIGTERM during a slow call that a box follows, library $library"
+    if [[ $library == recording ]]; then
+        library_dir=$recording_dir
+    else
+        library_dir=$(library_without "${library#without }")
+    fi
+    # shellcheck disable=SC2086 # the settings are words of their own
+    start_recorded "$library_dir" $settings
+    click_control Com1
+    click_control Brush
+    click_control Init
+    wait_lines "$lines"
+    kill -s TERM "$app"
+    wait_for_exit_without_box
+    expect_status 143
+    expect_calls "${expected_record[@]}"
+    if [[ -z $reported ]]; then
+        ! grep -q '^kestravo-example:' "$work/panel.log" ||
+            fail "$case: something was reported on standard error: $(cat "$work/panel.log")"
+    else
+        grep -qF "$reported" "$work/panel.log" ||
+            fail "$case: standard error does not give the reason: $(cat "$work/panel.log")"
+    fi
+    unset -n expected_record
+    echo "e2e: $case opens no box and ends by the signal after one NmcShutdown"
+done
+
 case="SIGTERM with no controller library"
 rm -f "$record"
 : >"$work/panel.log"
@@ -533,6 +573,23 @@ click_control Exit
 wait_for_exit_without_box
 expect_calls "${startup_calls[@]}" "ServoSetGain 1 100 1000 0 0 255 0 2000 1 120" NmcShutdown
 echo "e2e: a click anywhere in an option's area selects it"
+
+# Started with its standard streams closed, and a note of the toolkit's at the start (the runtime
+# folder not set): each stream gets the null device first, so that the files that the program
+# opens next (the signals' socket pair, the display connection) do not take their numbers and
+# what is written to standard error does not land in the display connection, which would stall.
+case="all three standard streams closed at the start"
+rm -f "$record"
+: >"$work/panel.log"
+start_panel sh -c 'exec "$@" <&- >&- 2>&-' sh env -u XDG_RUNTIME_DIR LD_LIBRARY_PATH="$recording_dir" \
+    NMCLIB_RECORD="$record" "$program"
+start_up Com1 Brush
+load_gains
+click_control Exit
+wait_for_exit_without_box
+expect_status 0
+expect_calls "${startup_calls[@]}" "ServoSetGain 1 100 1000 0 0 255 0 2000 1 0" NmcShutdown
+echo "e2e: $case: the panel runs and ends by Exit"
 
 # --- No display, and the simulated launcher without the system's record of its place --------------
 
