@@ -632,6 +632,16 @@ unusable_folder() {
 
 # A copy of the uninstaller run in place (_?=) in another program's folder, whose files have the
 # names of the panel's: it removes nothing there, nor the installation's entry and links.
+# /s in lower case, to the installer and to Uninstall.exe: as silent as /S, no window, and done.
+silent_lower_case() {
+    install_silently "${installer[$bits]}" /s '/D=C:\Panel'
+    installed_whole 'C:\Panel' "$version"
+    silently "Uninstall.exe /s" wine 'C:\Panel\Uninstall.exe' /s
+    [[ $status -eq 0 ]] || fail "Uninstall.exe /s ended with status $status"
+    [[ ! -e $drive_c/Panel && ! -e $menu && $(entries) -eq 0 ]] ||
+        fail "Uninstall.exe /s left the folder, the links or the entry: $(ls -R "$drive_c/Panel" "$menu" 2>&1)"
+}
+
 uninstaller_copy() {
     local tools=$drive_c/Tools before before_entry
     install_silently "${installer[$bits]}" /S
@@ -713,6 +723,7 @@ cases=(
     "downgrade|64 32|$version over $newer: refused, status non-zero, $newer untouched"
     "uninstaller_gone|64 32|the installation's Uninstall.exe deleted by hand, its entry present: a silent upgrade installs over it in C:\\Panel, one entry, the operator's nmclib.dll kept"
     "unusable_folder|64 32|/D= quoted, relative, a file, a drive, in lower case, a folder with an empty bin\\ of its own: refused with a non-zero status, nothing installed anywhere"
+    "silent_lower_case|64 32|/s in lower case to the installer and to Uninstall.exe: silent as /S, no window, installed and removed"
     "uninstaller_copy|64 32|a copy of Uninstall.exe run in another program's folder, with _?= and with /S alone: refused with status 2, that folder and the installation whole"
     "running_panel_silent|64 32|the simulated panel running: a silent upgrade and uninstall end with status 32 and change nothing; once it has ended, the upgrade goes through"
     "running_panel_interactive|64 32|the same interactively: a box names the running panel; Cancel ends with status 1, nothing changed; Retry after Exit upgrades"
