@@ -89,6 +89,7 @@ use_architecture() {
     default_folder="C:\\$program_files\\Kestravo Example"
     menu="$start_menu/$name"
     key="$uninstall_key\\$name"
+    settings_key="HKLM\\Software\\the Kestravo Example developers\\$name"
 }
 
 # The prefix's file of a Windows path on C:.
@@ -492,18 +493,32 @@ entry_deleted() {
 
 # A disk that fills up during the install: a small file system (tmpfs, mounted when the test runs
 # as root and may mount) as drive E:, else a limit on the size of the files that the installer may
-# write. The install ends with status 2 and leaves no folder, entry or link.
+# write. The install ends with status 2 and leaves no folder, entry or link. On tmpfs, also a disk
+# that holds every file and Uninstall.exe but fills up with the uninstaller, the last file written.
 disk_full() {
-    local small=$work/small folder
+    local small=$work/small folder size kib
     mkdir -p "$small"
     if [[ $(id -u) -eq 0 ]] && mount -t tmpfs -o size=6m tmpfs "$small" 2>/dev/null; then
+        umount "$small"
+        # The pages (tmpfs counts whole pages of 4 KiB) of the staged files and of Uninstall.exe,
+        # and 16 KiB: far less than the uninstaller.
+        kib=$(find "$(dirname "${installer[$bits]}")/_CPack_Packages/win$bits/NSIS/kestravo-example-$version-win$bits" \
+            "$(dirname "${installer[$bits]}")/windows/Uninstall.exe" -type f -printf '%s\n' |
+            awk '{ pages += int(($1 + 4095) / 4096) } END { print pages * 4 + 16 }')
         ln -s "$small" "$WINEPREFIX/dosdevices/e:"
         folder='E:\Panel'
-        silently "the install onto a full disk" wine "${installer[$bits]}" /S "/D=$folder"
-        ls -A "$small" >"$work/left.txt"
-        umount "$small"
+        for size in 6144 "$kib"; do
+            mount -t tmpfs -o size=${size}k tmpfs "$small"
+            silently "the install onto a full disk ($size KiB)" wine "${installer[$bits]}" /S "/D=$folder"
+            ls -A "$small" >"$work/left.txt"
+            umount "$small"
+            [[ ! -s $work/left.txt ]] || fail "the failed install left on E:\\ ($size KiB): $(cat "$work/left.txt")"
+            [[ $status -eq 2 ]] || fail "the install onto a full disk ($size KiB) ended with status $status"
+            [[ $(entries) -eq 0 && ! -e $menu ]] || fail "the failed install ($size KiB) left an entry or links"
+            ! wine reg query "$settings_key" /reg:$bits >/dev/null 2>&1 ||
+                fail "the failed install ($size KiB) left the installer's key: $(wine reg query "$settings_key" /reg:$bits 2>&1)"
+        done
         rm "$WINEPREFIX/dosdevices/e:"
-        [[ ! -s $work/left.txt ]] || fail "the failed install left on E:\\: $(cat "$work/left.txt")"
     else
         # Writes beyond 6 MB fail (EFBIG) rather than end the process.
         folder='C:\Panel'
@@ -617,6 +632,16 @@ unusable_folder() {
 
 # A copy of the uninstaller run in place (_?=) in another program's folder, whose files have the
 # names of the panel's: it removes nothing there, nor the installation's entry and links.
+# /s in lower case, to the installer and to Uninstall.exe: as silent as /S, no window, and done.
+silent_lower_case() {
+    install_silently "${installer[$bits]}" /s '/D=C:\Panel'
+    installed_whole 'C:\Panel' "$version"
+    silently "Uninstall.exe /s" wine 'C:\Panel\Uninstall.exe' /s
+    [[ $status -eq 0 ]] || fail "Uninstall.exe /s ended with status $status"
+    [[ ! -e $drive_c/Panel && ! -e $menu && $(entries) -eq 0 ]] ||
+        fail "Uninstall.exe /s left the folder, the links or the entry: $(ls -R "$drive_c/Panel" "$menu" 2>&1)"
+}
+
 uninstaller_copy() {
     local tools=$drive_c/Tools before before_entry
     install_silently "${installer[$bits]}" /S
@@ -698,12 +723,13 @@ cases=(
     "downgrade|64 32|$version over $newer: refused, status non-zero, $newer untouched"
     "uninstaller_gone|64 32|the installation's Uninstall.exe deleted by hand, its entry present: a silent upgrade installs over it in C:\\Panel, one entry, the operator's nmclib.dll kept"
     "unusable_folder|64 32|/D= quoted, relative, a file, a drive, in lower case, a folder with an empty bin\\ of its own: refused with a non-zero status, nothing installed anywhere"
+    "silent_lower_case|64 32|/s in lower case to the installer and to Uninstall.exe: silent as /S, no window, installed and removed"
     "uninstaller_copy|64 32|a copy of Uninstall.exe run in another program's folder, with _?= and with /S alone: refused with status 2, that folder and the installation whole"
     "running_panel_silent|64 32|the simulated panel running: a silent upgrade and uninstall end with status 32 and change nothing; once it has ended, the upgrade goes through"
     "running_panel_interactive|64 32|the same interactively: a box names the running panel; Cancel ends with status 1, nothing changed; Retry after Exit upgrades"
     "startup_folder|64 32|the links in StartUp: the uninstall removes them and keeps the StartUp folder"
     "entry_deleted|64 32|the entry deleted by hand: a silent install goes over the installation in C:\\Panel; without the entry again, its Uninstall.exe removes it and its links"
-    "disk_full|64 32|the disk fills up during the install: status 2, nothing left on the disk, no entry, no links"
+    "disk_full|64 32|the disk fills up during the install, also with the uninstaller, the last file: status 2, nothing left on the disk, no entry, no links, no key of the installer"
     "side_by_side|64+32|both panels installed, then the 32-bit one removed: the 64-bit panel, its links and entry whole, its link starts it, its report names its simulated link"
     "portable|64 32|the zip unpacked into C:\\users\\Public\\Geräte Prüfung: the simulated sequence, NmcInit at the library beside the panel, Exit 0, nothing written outside the folder"
 )
