@@ -266,8 +266,9 @@ list(APPEND CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/WindowsInstaller
 # --- Signing ------------------------------------------------------------------------------------
 
 # With the maintainer's key (scripts/package-windows.sh --sign-pkcs12), the programs and the
-# project's DLLs are signed in the staged tree before anything packs them, the uninstaller and
-# the installer by makensis, the MSI once it is made; without it, nothing changes.
+# project's DLLs are signed in the staged tree before anything packs them, and Uninstall.exe as a
+# copy beside it; the uninstaller and the installer by makensis, the MSI once it is made; without
+# it, nothing changes.
 list(PREPEND CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/SignWindows.cmake)
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/CPackWindowsSigning.cmake)
 

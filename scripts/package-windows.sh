@@ -12,8 +12,9 @@
 # -win64.msi, -win32.msi. With architectures given, it builds only theirs.
 #
 # Signing (scripts/sign-windows.sh): with a PKCS#12 file of the maintainer's certificate and key
-# and a file that holds its password, it signs the programs and the project's DLLs, the NSIS
-# uninstaller inside its installer, the installers and the MSIs, with the project's name and URL,
+# and a file that holds its password, it signs the programs and the project's DLLs, the
+# uninstaller's launcher Uninstall.exe and the NSIS uninstaller (uninstall.dat) inside the
+# installer, the installers and the MSIs, with the project's name and URL,
 # SHA-256 and the signing time SOURCE_DATE_EPOCH (or a time stamp of the given server), and
 # leaves each build's signatures in build-package-winBITS/signatures/. With a folder of a
 # release's signatures instead (win64/ and win32/ in it, each the signatures/ folder of that

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Signs one Windows file (a program, a DLL, an installer, a Windows Installer package) in place
 # with Authenticode, for scripts/package-windows.sh, which runs it through CPack at each point
-# where a file is final: the programs and DLLs in the staged tree, the NSIS uninstaller inside its
-# installer, the installer, the MSI. NAME is the file's name among the signatures of a release
-# (bin/kestravo-example.exe, Uninstall.exe, kestravo-example-1.0-win64.exe, ...).
+# where a file is final: the programs and DLLs in the staged tree, the uninstaller's launcher
+# Uninstall.exe and the NSIS uninstaller (uninstall.dat) inside the installer, the installer, the
+# MSI. NAME is the file's name among the signatures of a release (bin/kestravo-example.exe,
+# Uninstall.exe, uninstall.dat, kestravo-example-1.0-win64.exe, ...).
 #
 #   sign-windows.sh NAME FILE
 #

@@ -6,7 +6,8 @@
 #      the MSIs, and every program and DLL inside them and inside the zips;
 #   2. a signed packaging in a fresh clone of this commit (with the working tree's changes): every file that it signs verifies
 #      against the certificate (the programs and the project's DLL in the zip, the installer and
-#      the MSI; the installer's programs and its uninstaller; the MSI's programs), the Qt and
+#      the MSI; the installer's programs, its Uninstall.exe and its uninstaller, uninstall.dat;
+#      the MSI's programs), the Qt and
 #      runtime DLLs stay unsigned;
 #   3. that packaging again gives the same bytes;
 #   4. scripts/verify-signed-release.sh, run in another fresh clone with the release's
@@ -42,9 +43,10 @@ unpack() {
     esac
 }
 # The project's own programs and DLLs, which the signed packaging signs, among the files of a
-# folder; and all Windows programs and DLLs in it.
-own_file() { [[ $1 == */kestravo-example.exe || $1 == */kestravo-example-simulated.exe || $1 == */simulator/nmclib.dll || $1 == */Uninstall.exe ]]; }
-pe_files() { find "$1" -type f \( -iname '*.exe' -o -iname '*.dll' \) | LC_ALL=C sort; }
+# folder; and all Windows programs and DLLs in it, with the NSIS uninstaller, which the installer
+# writes as uninstall.dat (Uninstall.exe is the launcher that runs it).
+own_file() { [[ $1 == */kestravo-example.exe || $1 == */kestravo-example-simulated.exe || $1 == */simulator/nmclib.dll || $1 == */Uninstall.exe || $1 == */uninstall.dat ]]; }
+pe_files() { find "$1" -type f \( -iname '*.exe' -o -iname '*.dll' -o -name uninstall.dat \) | LC_ALL=C sort; }
 
 # The throwaway certificate and key, and its password.
 openssl req -x509 -newkey rsa:2048 -nodes -keyout "$work/key.pem" -out "$work/cert.pem" -days 30 \
@@ -115,7 +117,7 @@ for artefact in "${signed[@]}"; do
         fi
     done < <(pe_files "$work/signed/$name")
     case $name in
-        *.exe) expected=4 ;;
+        *.exe) expected=5 ;;
         *) expected=3 ;;
     esac
     ((own == expected)) || fail "$name holds $own signed programs and DLLs of the project's, not $expected"
