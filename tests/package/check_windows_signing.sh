@@ -84,8 +84,9 @@ clone() {
         (cd "$repo" && tar --null --files-from=- -cf -) | tar -C "$1" -xf -
 }
 signed_packaging() {
-    (cd "$work/a" && scripts/package-windows.sh --sign-pkcs12 "$work/signer.p12" \
-        --sign-password-file "$work/password" --sign-url https://kestravo.example.invalid x86_64) \
+    # From another folder, with the key's and the password's files named relative to it.
+    (cd "$work" && a/scripts/package-windows.sh --sign-pkcs12 signer.p12 \
+        --sign-password-file password --sign-url https://kestravo.example.invalid x86_64) \
         >"$work/signed.txt" 2>"$work/signed.log" || { tail -n 30 "$work/signed.log" >&2; fail "the signed packaging failed"; }
 }
 clone "$work/a"
