@@ -168,6 +168,11 @@ derived_guid(menu_guid "component win${bits} start menu")
 set(downgrade "${product_xml} [INSTALLED_VERSION] is installed on this computer. It is newer than ${version}, which this package installs, and the package does not replace a newer version with an older one. To go back to ${version}, first uninstall [INSTALLED_VERSION], then install this package again.")
 set(nsis_refusal "${product_xml} [NSIS_VERSION] is installed in [NSIS_FOLDER] by its Setup program (the NSIS installer). This package does not install over it: uninstall it first, in Apps &amp; features or with its Uninstall.exe, then install this package again. Nothing was installed.")
 
+# INSTALLDIR from the command line: a folder's full path (C:\Panel, \\server\share\Panel), not a
+# relative one (Panel, C:Panel), which Windows Installer would take from the folder that msiexec
+# was started in and keep as such, nor a drive's root (C:\), where its bin\ and
+# licenses\ would sit among the drive's own folders; the NSIS installer refuses both too.
+set(folder_refusal "This package installs ${product_xml} into a folder of its own, given by its full path (such as C:\\Panel), not into [INSTALLDIR]. Nothing was installed.")
 set(wxs_text "<?xml version=\"1.0\" encoding=\"utf-8\"?>
 <Wix xmlns=\"http://schemas.microsoft.com/wix/2006/wi\">
 <Product Id=\"${product_code}\" Name=\"${product_xml}\" Version=\"${version}\" Manufacturer=\"${vendor_xml}\" UpgradeCode=\"${upgrade_code}\" Language=\"1033\" Codepage=\"1252\">
@@ -183,6 +188,7 @@ set(wxs_text "<?xml version=\"1.0\" encoding=\"utf-8\"?>
 <Property Id=\"NSIS_VERSION\"><RegistrySearch Id=\"NsisVersion\" Root=\"HKLM\" Key=\"${nsis_key_xml}\" Name=\"DisplayVersion\" Type=\"raw\" Win64=\"${win64}\"/></Property>
 <Property Id=\"NSIS_FOLDER\"><RegistrySearch Id=\"NsisFolder\" Root=\"HKLM\" Key=\"${nsis_key_xml}\" Name=\"InstallLocation\" Type=\"raw\" Win64=\"${win64}\"/></Property>
 <Condition Message=\"${nsis_refusal}\">Installed OR NOT NSIS_VERSION</Condition>
+<Condition Message=\"${folder_refusal}\">Installed OR NOT INSTALLDIR OR ((INSTALLDIR &gt;&lt; \":\\\" OR INSTALLDIR &lt;&lt; \"\\\\\") AND NOT INSTALLDIR &gt;&gt; \":\\\")</Condition>
 <Directory Id=\"TARGETDIR\" Name=\"SourceDir\">
 <Directory Id=\"${program_files}\">
 <Directory Id=\"INSTALLDIR\" Name=\"Kestravo Example\">
