@@ -51,8 +51,6 @@ function(derived_guid out name)
     set(${out} ${guid} PARENT_SCOPE)
 endfunction()
 derived_guid(product_code "product win${bits} ${version}")
-# The package code names these bytes: the version and the source's date.
-derived_guid(package_code "package win${bits} ${version} $ENV{SOURCE_DATE_EPOCH}")
 
 if(bits EQUAL 64)
     set(program_files ProgramFiles64Folder)
@@ -170,10 +168,15 @@ derived_guid(menu_guid "component win${bits} start menu")
 set(downgrade "${product_xml} [INSTALLED_VERSION] is installed on this computer. It is newer than ${version}, which this package installs, and the package does not replace a newer version with an older one. To go back to ${version}, first uninstall [INSTALLED_VERSION], then install this package again.")
 set(nsis_refusal "${product_xml} [NSIS_VERSION] is installed in [NSIS_FOLDER] by its Setup program (the NSIS installer). This package does not install over it: uninstall it first, in Apps &amp; features or with its Uninstall.exe, then install this package again. Nothing was installed.")
 
-file(WRITE ${wxs} "<?xml version=\"1.0\" encoding=\"utf-8\"?>
+# INSTALLDIR from the command line: a folder's full path (C:\Panel, \\server\share\Panel), not a
+# relative one (Panel, C:Panel), which Windows Installer would take from the folder that msiexec
+# was started in and keep as such, nor a drive's root (C:\), where its bin\ and
+# licenses\ would sit among the drive's own folders; the NSIS installer refuses both too.
+set(folder_refusal "This package installs ${product_xml} into a folder of its own, given by its full path (such as C:\\Panel), not into [INSTALLDIR]. Nothing was installed.")
+set(wxs_text "<?xml version=\"1.0\" encoding=\"utf-8\"?>
 <Wix xmlns=\"http://schemas.microsoft.com/wix/2006/wi\">
 <Product Id=\"${product_code}\" Name=\"${product_xml}\" Version=\"${version}\" Manufacturer=\"${vendor_xml}\" UpgradeCode=\"${upgrade_code}\" Language=\"1033\" Codepage=\"1252\">
-<Package Id=\"${package_code}\" Description=\"${product_xml} ${version}\" Manufacturer=\"${vendor_xml}\" InstallerVersion=\"500\" Compressed=\"yes\" InstallScope=\"perMachine\" Languages=\"1033\" SummaryCodepage=\"1252\"/>
+<Package Id=\"@PACKAGE_CODE@\" Description=\"${product_xml} ${version}\" Manufacturer=\"${vendor_xml}\" InstallerVersion=\"500\" Compressed=\"yes\" InstallScope=\"perMachine\" Languages=\"1033\" SummaryCodepage=\"1252\"/>
 <Media Id=\"1\" Cabinet=\"panel.cab\" EmbedCab=\"yes\"/>
 <MajorUpgrade DowngradeErrorMessage=\"${downgrade}\"/>
 <Property Id=\"ARPNOMODIFY\" Value=\"1\"/>
@@ -185,6 +188,7 @@ file(WRITE ${wxs} "<?xml version=\"1.0\" encoding=\"utf-8\"?>
 <Property Id=\"NSIS_VERSION\"><RegistrySearch Id=\"NsisVersion\" Root=\"HKLM\" Key=\"${nsis_key_xml}\" Name=\"DisplayVersion\" Type=\"raw\" Win64=\"${win64}\"/></Property>
 <Property Id=\"NSIS_FOLDER\"><RegistrySearch Id=\"NsisFolder\" Root=\"HKLM\" Key=\"${nsis_key_xml}\" Name=\"InstallLocation\" Type=\"raw\" Win64=\"${win64}\"/></Property>
 <Condition Message=\"${nsis_refusal}\">Installed OR NOT NSIS_VERSION</Condition>
+<Condition Message=\"${folder_refusal}\">Installed OR NOT INSTALLDIR OR ((INSTALLDIR &gt;&lt; \":\\\" OR INSTALLDIR &lt;&lt; \"\\\\\") AND NOT INSTALLDIR &gt;&gt; \":\\\")</Condition>
 <Directory Id=\"TARGETDIR\" Name=\"SourceDir\">
 <Directory Id=\"${program_files}\">
 <Directory Id=\"INSTALLDIR\" Name=\"Kestravo Example\">
@@ -209,6 +213,19 @@ ${components}<ComponentRef Id=\"StartMenu\"/>
 </Product>
 </Wix>
 ")
+# The package code names these bytes: the package's description, the content of every file that
+# it holds, and the source's date. Two packages that differ in any of them (a signed build's
+# programs and an unsigned build's, of the same version and date) must not share it, as Windows
+# Installer takes a package of a known code for the one that it has cached.
+set(content "${wxs_text}")
+foreach(file IN LISTS files)
+    file(SHA256 "${tree}/${file}" hash)
+    string(APPEND content "${file} ${hash}\n")
+endforeach()
+string(SHA256 content_hash "${content}")
+derived_guid(package_code "package win${bits} ${version} $ENV{SOURCE_DATE_EPOCH} ${content_hash}")
+string(REPLACE "@PACKAGE_CODE@" "${package_code}" wxs_text "${wxs_text}")
+file(WRITE ${wxs} "${wxs_text}")
 
 file(REMOVE ${msi})
 execute_process(COMMAND ${CPACK_KESTRAVO_WIXL} -a ${platform} -o ${msi} ${wxs}

@@ -27,20 +27,25 @@
 #       [--attach-signatures FOLDER (KESTRAVO_ATTACH_SIGNATURES)
 #       [--signatures-cafile FILE (KESTRAVO_SIGNATURES_CAFILE)]] [x86_64|i686]...
 set -euo pipefail
-cd "$(dirname "$0")/.."
 
 while (($#)) && [[ $1 == --* ]]; do
     (($# >= 2)) || { echo "$1 needs a value" >&2; exit 2; }
     case $1 in
-        --sign-pkcs12) KESTRAVO_SIGN_PKCS12=$(realpath "$2") ;;
-        --sign-password-file) KESTRAVO_SIGN_PASSWORD_FILE=$(realpath "$2") ;;
+        --sign-pkcs12) KESTRAVO_SIGN_PKCS12=$2 ;;
+        --sign-password-file) KESTRAVO_SIGN_PASSWORD_FILE=$2 ;;
         --sign-url) KESTRAVO_SIGN_URL=$2 ;;
         --timestamp-url) KESTRAVO_TIMESTAMP_URL=$2 ;;
-        --attach-signatures) KESTRAVO_ATTACH_SIGNATURES=$(realpath "$2") ;;
-        --signatures-cafile) KESTRAVO_SIGNATURES_CAFILE=$(realpath "$2") ;;
+        --attach-signatures) KESTRAVO_ATTACH_SIGNATURES=$2 ;;
+        --signatures-cafile) KESTRAVO_SIGNATURES_CAFILE=$2 ;;
         *) echo "unknown option $1" >&2; exit 2 ;;
     esac
     shift 2
+done
+# The files, whether given as options or as variables, are taken from the folder that the script
+# is run in, before it moves into the clone; CPack runs the signing in the build's folder.
+for variable in KESTRAVO_SIGN_PKCS12 KESTRAVO_SIGN_PASSWORD_FILE KESTRAVO_ATTACH_SIGNATURES \
+    KESTRAVO_SIGNATURES_CAFILE; do
+    [[ -z ${!variable:-} ]] || printf -v "$variable" %s "$(realpath -m -- "${!variable}")"
 done
 if [[ -n ${KESTRAVO_SIGN_PKCS12:-} ]]; then
     [[ -z ${KESTRAVO_ATTACH_SIGNATURES:-} ]] || { echo "Sign, or attach signatures, not both" >&2; exit 2; }
@@ -54,6 +59,7 @@ elif [[ -n ${KESTRAVO_ATTACH_SIGNATURES:-} ]]; then
     [[ -z ${KESTRAVO_SIGNATURES_CAFILE:-} ]] || export KESTRAVO_SIGNATURES_CAFILE
 fi
 unset KESTRAVO_ATTACH_SIGNATURES
+cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh package-windows >&2
 source scripts/reproducible.sh

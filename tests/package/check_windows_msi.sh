@@ -348,6 +348,27 @@ installdir() {
         fail "the uninstall from $site did not leave the site's files as they were: $(diff <(echo "$before") <(files_state "$dir"))"
 }
 
+# INSTALLDIR= a relative folder (taken from the folder that msiexec runs in), one relative to a
+# drive, or a drive's root: each refused with 1603, nothing installed anywhere. Wine gives a
+# program's exit code to its caller in 8 bits: 1603 arrives as 67.
+installdir_refused() {
+    local folder before cwd=$work/cwd
+    before=$(snapshot)
+    for folder in 'Panel' 'C:Panel' 'C:\'; do
+        rm -rf "$cwd"
+        mkdir -p "$cwd"
+        pushd "$cwd" >/dev/null
+        msiexec_quietly /i "Z:${msi[$bits]//\//\\}" INSTALLDIR="$folder"
+        popd >/dev/null
+        [[ $status -eq $((1603 % 256)) ]] || fail "INSTALLDIR=$folder ended with status $status, not 1603"
+        [[ -z $(find "$cwd" "$drive_c" -maxdepth 3 -name licenses) ]] ||
+            fail "INSTALLDIR=$folder installed files: $(find "$cwd" "$drive_c" -maxdepth 3 -name licenses)"
+        [[ $(snapshot) == "$before" && $(entries) -eq 0 ]] || fail "INSTALLDIR=$folder left an installation"
+    done
+    msiinfo export "${msi[$bits]}" LaunchCondition | grep -F "not into [INSTALLDIR]. Nothing was installed." >/dev/null ||
+        fail "the refusal's message does not name the folder: $(msiinfo export "${msi[$bits]}" LaunchCondition)"
+}
+
 # Both architectures installed, then the 32-bit one removed: the 64-bit one whole.
 side_by_side() {
     use_architecture 32
@@ -401,6 +422,7 @@ cases=(
     "upgrade_downgrade|64 32|$newer over $version: one entry, the operator's nmclib.dll kept; $version over $newer: refused, non-zero, both versions named, nothing changed"
     "uninstall|64 32|msiexec /x {ProductCode} /qn: the operator's nmclib.dll and the site's file stay, nothing of the package does"
     "installdir|64 32|INSTALLDIR= a new folder, removed with the panel; a folder with the site's files, which stay as they were"
+    "installdir_refused|64 32|INSTALLDIR= a relative folder, one relative to a drive, a drive's root: refused with 1603, nothing installed"
     "side_by_side|64+32|both panels installed, then the 32-bit one removed: the 64-bit panel whole"
     "nsis_then_msi|64 32|the package while the NSIS installation is there: refused, non-zero, naming it, nothing changed"
     "msi_then_nsis|64 32|the NSIS installer while the package's installation is there (in C:\\Panel): refused, status 2, nothing changed"

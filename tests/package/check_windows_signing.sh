@@ -9,6 +9,7 @@
 #      the MSI; the installer's programs, its Uninstall.exe and its uninstaller, uninstall.dat;
 #      the MSI's programs), the Qt and
 #      runtime DLLs stay unsigned;
+#      and the signed MSI's package code is not the unsigned one's;
 #   3. that packaging again gives the same bytes;
 #   4. scripts/verify-signed-release.sh, run in another fresh clone with the release's
 #      signatures, rebuilds the signed files exactly.
@@ -86,8 +87,9 @@ clone() {
         (cd "$repo" && tar --null --files-from=- -cf -) | tar -C "$1" -xf -
 }
 signed_packaging() {
-    (cd "$work/a" && scripts/package-windows.sh --sign-pkcs12 "$work/signer.p12" \
-        --sign-password-file "$work/password" --sign-url https://kestravo.example.invalid x86_64) \
+    # From another folder, with the key's and the password's files named relative to it.
+    (cd "$work" && a/scripts/package-windows.sh --sign-pkcs12 signer.p12 \
+        --sign-password-file password --sign-url https://kestravo.example.invalid x86_64) \
         >"$work/signed.txt" 2>"$work/signed.log" || { tail -n 30 "$work/signed.log" >&2; fail "the signed packaging failed"; }
 }
 clone "$work/a"
@@ -123,6 +125,21 @@ for artefact in "${signed[@]}"; do
     ((own == expected)) || fail "$name holds $own signed programs and DLLs of the project's, not $expected"
 done
 echo "signing: the installer, the MSI, and the project's programs and DLLs in them and in the zip verify against the certificate; Qt's and the runtime's DLLs are as built"
+
+# The signed MSI holds other programs than the unsigned one of the same version and date: Windows
+# Installer must not take one for the other, so their package codes differ.
+package_code() { msiinfo suminfo "$1" | sed -n 's/^Revision number (UUID): //p'; }
+for artefact in "${signed[@]}"; do
+    [[ $artefact == *.msi ]] || continue
+    for unsigned in "$@"; do
+        [[ $(basename "$unsigned") == "$(basename "$artefact")" ]] || continue
+        code=$(package_code "$artefact")
+        [[ -n $code ]] || fail "$(basename "$artefact") has no package code"
+        [[ $code != "$(package_code "$unsigned")" ]] ||
+            fail "the signed and the unsigned $(basename "$artefact") share the package code $code"
+        echo "signing: the signed $(basename "$artefact") has a package code of its own ($code)"
+    done
+done
 
 # --- 3. The same bytes again ----------------------------------------------------------------------
 
