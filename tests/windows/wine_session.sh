@@ -15,10 +15,30 @@ unset QT_QPA_PLATFORM
 # Wine's services, and its desktop on this session's display, start with the first program and
 # end with the server, before the X server goes. A server that an earlier test left is gone first:
 # a new one cannot start while it is still ending.
+#
+# The server is persistent, and it and Wine's services leave this test's process tree at once: a
+# test that CTest ends at its time-out (killing the tree, with no EXIT trap) would leave them
+# running for ever. A watcher outside the tree, whose process id the prefix keeps, ends the server
+# once this shell has gone; the EXIT trap ends the watcher first, and the next session ends a
+# watcher left by a killed one before its own server starts, so that none ends another's server.
+session_watch=$WINEPREFIX/kestravo-session-watch.pid
+end_session_watcher() {
+    local watcher
+    watcher=$(cat "$session_watch" 2>/dev/null) || return 0
+    if grep -qs wine_session_watch "/proc/$watcher/cmdline"; then
+        kill "$watcher" 2>/dev/null || true
+    fi
+    rm -f "$session_watch"
+}
+end_session_watcher
 wineserver --kill 2>/dev/null || true
 wineserver --wait 2>/dev/null || true
 wineserver --persistent
-trap 'wineserver --kill 2>/dev/null || true; cleanup' EXIT
+# Started from a subshell that ends at once: the watcher is no child of this shell, whose tree a
+# time-out kills.
+(setsid sh -c 'while kill -0 "$1" 2>/dev/null; do sleep 1; done; wineserver --kill' \
+    wine_session_watch "$$" >/dev/null 2>&1 </dev/null & echo $! >"$session_watch")
+trap 'end_session_watcher; wineserver --kill 2>/dev/null || true; cleanup' EXIT
 
 # A path of this machine as a Windows program sees it: on drive Z:.
 windows_path() { local path=${1//\//\\}; printf 'Z:%s' "$path"; }
