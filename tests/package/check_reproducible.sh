@@ -5,7 +5,7 @@
 # byte with the one of the same name among the given ones, which the packaging scripts made in
 # this clone. A difference fails the check, named, and shown by diffoscope (a Windows installer
 # unpacked by 7-Zip first, so that the report names the files inside that differ). SHA256SUMS of
-# the second build verifies the given artefacts too, as the README's check of a download does.
+# the second build verifies the given artefacts too, as the administrator's guide's check of a download does.
 #
 #   check_reproducible.sh WINDOWS_ARCHITECTURES ARTEFACT...
 #
@@ -125,7 +125,7 @@ for artefact in "${rebuilt[@]}"; do
     unset "first[$name]"
 done
 for name in "${!first[@]}"; do
-    echo "reproducible: $name not built again here (the README's manual check compares it)"
+    echo "reproducible: $name not built again here (the administrator's guide's check by hand compares it)"
 done
 ((${#differing[@]} == 0)) || fail "not reproducible: ${differing[*]}"
 echo "reproducible: every artefact built again is the same"
