@@ -119,7 +119,9 @@ options=(
     -DQT_HOST_PATH_CMAKE_DIR="$host_cmake_dir"
     -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF
     -DQT_BUILD_MANUAL_TESTS=OFF -DQT_BUILD_TOOLS_WHEN_CROSSCOMPILING=OFF
-    # Only Core, Gui and Widgets.
+    # None of the modules that the panel does not use. What remains is Core, Gui and Widgets, with
+    # OpenGL and OpenGLWidgets (built whatever the OpenGL features below say), the windows and
+    # minimal platform plug-ins and the Windows styles; the panel installs only what it imports.
     -DFEATURE_sql=OFF -DFEATURE_network=OFF -DFEATURE_dbus=OFF -DFEATURE_printsupport=OFF
     -DFEATURE_concurrent=OFF -DFEATURE_xml=OFF -DFEATURE_testlib=OFF -DFEATURE_vulkan=OFF
     # Nor what the panel does not use: JPEG and GIF images, Windows icon files (the program's icon
