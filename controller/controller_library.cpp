@@ -62,10 +62,4 @@ void* RuntimeLibrary::bind(Entry which, const char* name) {
     return entryPoint.address;
 }
 
-std::int32_t RuntimeLibrary::NmcInit(std::string_view portName, std::int32_t baudRate) {
-    // The library gets a writable copy of its own; whatever it writes there is dropped.
-    std::string port(portName);
-    return call<decltype(::NmcInit)>(Entry::NmcInit, "NmcInit", port.data(), baudRate);
-}
-
 } // namespace nmc
