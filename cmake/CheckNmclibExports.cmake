@@ -1,4 +1,4 @@
-# cmake -DLIBRARY=FILE -DOBJDUMP=TOOL [-DLACKING=NAME,...] -P CheckNmclibExports.cmake
+# cmake -DLIBRARY=FILE -DOBJDUMP=TOOL -DTABLE=-T|-p [-DLACKING=NAME,...] -P CheckNmclibExports.cmake
 #
 # Fails when the built library does not export, under its exact name, every entry point of the
 # list but those that it lacks on purpose, or when it exports one of those. Run after each build of
@@ -9,7 +9,7 @@ nmclib_entry_points(expected)
 string(REPLACE "," ";" lacking "${LACKING}")
 
 # A shared object's dynamic symbols, or a DLL's export table.
-execute_process(COMMAND ${OBJDUMP} -T -p ${LIBRARY} OUTPUT_VARIABLE dump RESULT_VARIABLE failed
+execute_process(COMMAND ${OBJDUMP} ${TABLE} ${LIBRARY} OUTPUT_VARIABLE dump RESULT_VARIABLE failed
     ERROR_VARIABLE error)
 if(failed)
     message(FATAL_ERROR "${OBJDUMP} could not read ${LIBRARY}: ${error}")
@@ -23,7 +23,7 @@ foreach(line IN LISTS functions)
     endif()
 endforeach()
 # PE, the export table's name pointers: "	[   0] NmcGetModType"
-string(REGEX MATCHALL "\n\t\\[ *[0-9]+\\] [^ \t\n]+" names "${dump}")
+string(REGEX MATCHALL "\t\\[ *[0-9]+\\] [A-Za-z0-9_@?$.]+" names "${dump}")
 foreach(line IN LISTS names)
     string(REGEX REPLACE ".*\\] " "" name "${line}")
     list(APPEND exported ${name})

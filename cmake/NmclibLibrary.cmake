@@ -32,8 +32,15 @@ function(nmclib_library target)
         set_target_properties(${target} PROPERTIES PREFIX "")
     endif()
     list(JOIN arg_LACKING "," lacking)
+    # objdump -p shows a DLL's export table, -T a shared object's dynamic symbols.
+    if(WIN32)
+        set(table -p)
+    else()
+        set(table -T)
+    endif()
     add_custom_command(TARGET ${target} POST_BUILD
         COMMAND ${CMAKE_COMMAND} -DLIBRARY=$<TARGET_FILE:${target}> -DOBJDUMP=${CMAKE_OBJDUMP}
-            -DLACKING=${lacking} -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/CheckNmclibExports.cmake
+            -DTABLE=${table} -DLACKING=${lacking}
+            -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/CheckNmclibExports.cmake
         VERBATIM)
 endfunction()

@@ -36,7 +36,8 @@ void RuntimeLibrary::restrictSearch() {
     dynamic_library::restrictSearch();
 }
 
-void* RuntimeLibrary::bind(Entry which, const char* name) {
+void* RuntimeLibrary::bind(Entry which) {
+    const char* name = kEntryPointNames[static_cast<std::size_t>(which)];
     if (m_handle == nullptr) {
         // Loading runs the library's own constructors.
         dynamic_library::Found library = [this] {

@@ -148,10 +148,10 @@ private:
     // inline so that a call once bound costs a few loads and well-predicted branches more than a
     // plain function pointer.
     template <typename Function, typename... Args>
-    decltype(auto) call(Entry which, const char* name, Args... args) {
+    decltype(auto) call(Entry which, Args... args) {
         void* address = m_entries[static_cast<std::size_t>(which)];
         if (address == nullptr) [[unlikely]] {
-            address = bind(which, name);
+            address = bind(which);
         }
         const Returned returned(*this);
         // Gone before the return hook runs: the call has returned by then.
@@ -172,8 +172,9 @@ private:
     template <typename Number> static Number passed(Number value) noexcept { return value; }
     static TextCopy passed(std::string_view text) { return TextCopy(text); }
 
-    // Loads the library if need be, looks the entry point up and keeps it, or throws BindError.
-    void* bind(Entry which, const char* name);
+    // Loads the library if need be, looks the entry point up by its name in kEntryPointNames and
+    // keeps it, or throws BindError.
+    void* bind(Entry which);
 
     // Made once an entry point has been bound, and gone when the call into it has returned.
     class Returned {
@@ -195,7 +196,8 @@ private:
 
     std::string m_fileName;
     void* m_handle = nullptr;
-    std::array<void*, static_cast<std::size_t>(Entry::Count)> m_entries{};
+    std::array<void*, kEntryPointNames.size()> m_entries{};
+    static_assert(kEntryPointNames.size() == static_cast<std::size_t>(Entry::Count));
     std::size_t m_lookups = 0;
     void (*m_returnHook)() = nullptr;
 };
@@ -205,7 +207,7 @@ private:
 #define NMC_ARGUMENTS(...) __VA_OPT__(, ) __VA_ARGS__
 #define NMC_CALL(result, name, parameters, arguments)                                              \
     inline result RuntimeLibrary::name parameters {                                                \
-        return call<decltype(::name)>(Entry::name, #name NMC_ARGUMENTS arguments);                 \
+        return call<decltype(::name)>(Entry::name NMC_ARGUMENTS arguments);                        \
     }
 NMCLIB_ENTRY_POINTS(NMC_CALL, std::string_view)
 #undef NMC_CALL
