@@ -96,6 +96,8 @@ private:
     std::string m_searchedIn;
 };
 
+#define NMC_OVERRIDE(result, name, parameters, arguments) result name parameters override;
+
 // The controller library loaded at run time. Nothing is loaded when this object is made: the
 // library is opened at the first call, and each entry point is looked up by its exported name at
 // its own first call and kept for the rest of the run. A library that exports only some entry
@@ -118,9 +120,7 @@ public:
     RuntimeLibrary(const RuntimeLibrary&) = delete;
     RuntimeLibrary& operator=(const RuntimeLibrary&) = delete;
 
-#define NMC_OVERRIDE(result, name, parameters, arguments) result name parameters override;
     NMCLIB_ENTRY_POINTS(NMC_OVERRIDE, std::string_view)
-#undef NMC_OVERRIDE
 
     // Runs the hook after every call into the library that has returned, and at a lookup that
     // fails in a library that was loaded. By then the library has built what it keeps in static
@@ -136,19 +136,17 @@ public:
     std::size_t lookups() const noexcept { return m_lookups; }
 
 private:
-    // The index of an entry point's address in m_entries.
+    // The index of an entry point's address in m_entries and of its name in kEntryPointNames.
     enum class Entry : std::size_t {
 #define NMC_ENTRY(result, name, parameters, arguments) name,
         NMCLIB_ENTRY_POINTS(NMC_ENTRY, std::string_view)
 #undef NMC_ENTRY
-        Count
     };
 
     // Calls an entry point, looked up at its first call, and then runs the return hook. Kept
     // inline so that a call once bound costs a few loads and well-predicted branches more than a
     // plain function pointer.
-    template <typename Function, typename... Args>
-    decltype(auto) call(Entry which, Args... args) {
+    template <typename Function, typename... Args> decltype(auto) call(Entry which, Args... args) {
         void* address = m_entries[static_cast<std::size_t>(which)];
         if (address == nullptr) [[unlikely]] {
             address = bind(which);
@@ -158,6 +156,7 @@ private:
         const LibraryCall inCall;
         return reinterpret_cast<Function*>(address)(passed(args)...);
     }
+
     // What the library is given for an argument: a number as it is; for text, a NUL-terminated
     // copy of its own that lives until the call has returned, so whatever the library writes into
     // it is dropped.
@@ -169,8 +168,12 @@ private:
     private:
         std::string m_text;
     };
-    template <typename Number> static Number passed(Number value) noexcept { return value; }
-    static TextCopy passed(std::string_view text) { return TextCopy(text); }
+    template <typename Number> static Number passed(Number value) noexcept {
+        return value;
+    }
+    static TextCopy passed(std::string_view text) {
+        return TextCopy(text);
+    }
 
     // Loads the library if need be, looks the entry point up by its name in kEntryPointNames and
     // keeps it, or throws BindError.
@@ -197,10 +200,11 @@ private:
     std::string m_fileName;
     void* m_handle = nullptr;
     std::array<void*, kEntryPointNames.size()> m_entries{};
-    static_assert(kEntryPointNames.size() == static_cast<std::size_t>(Entry::Count));
     std::size_t m_lookups = 0;
     void (*m_returnHook)() = nullptr;
 };
+
+#undef NMC_OVERRIDE
 
 // Each call's function type comes from the entry point's one declaration, so the binding cannot
 // drift from it.

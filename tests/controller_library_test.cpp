@@ -220,8 +220,8 @@ TEST_P(MissingEntryPointTest, OnlyTheCallThatNeedsItFailsAndNothingIsSent) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EachEntryPoint, MissingEntryPointTest,
-                         ::testing::ValuesIn(std::vector<std::string>(
-                             nmc::kEntryPointNames.begin(), nmc::kEntryPointNames.end())),
+                         ::testing::ValuesIn(std::vector<std::string>(nmc::kEntryPointNames.begin(),
+                                                                      nmc::kEntryPointNames.end())),
                          [](const auto& row) { return row.param; });
 
 TEST_F(BindingTest, AFailedLookupIsTriedAgainAtTheNextCall) {

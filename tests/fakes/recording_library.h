@@ -12,6 +12,18 @@
 
 namespace testing_support {
 
+// The entry points of the list, each recording its call. ServoLoadTraj's parameter `position`
+// hides the member of that name, which it does not use; the tests set the member by that name, so
+// that warning is off for this class.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wshadow"
+#define RECORDING_ARGUMENTS(...) __VA_OPT__(, ) __VA_ARGS__
+#define RECORDING_CALL(result, name, parameters, arguments)                                        \
+    result name parameters override {                                                              \
+        add(#name RECORDING_ARGUMENTS arguments);                                                  \
+        return answer<result>(#name);                                                              \
+    }
+
 // An in-process stand-in for the controller library: it records each call as one line, in the
 // same form as the recording test library on disk ("ServoStopMotor 1 5"), and returns the
 // module type and position it is given. Naming entry points in `missing` makes their calls fail
@@ -31,20 +43,8 @@ public:
     std::function<void(const std::string&)> during;
 
     // Each entry point records its line and gives the result that it is set to give (0 for
-    // NmcInit). ServoLoadTraj's parameter `position` hides the member of that name, which it does
-    // not use; the tests set the member by that name, so the warning is off for these functions.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wshadow"
-#define RECORDING_ARGUMENTS(...) __VA_OPT__(, ) __VA_ARGS__
-#define RECORDING_CALL(result, name, parameters, arguments)                                        \
-    result name parameters override {                                                              \
-        add(#name RECORDING_ARGUMENTS arguments);                                                  \
-        return answer<result>(#name);                                                              \
-    }
+    // NmcInit).
     NMCLIB_ENTRY_POINTS(RECORDING_CALL, std::string_view)
-#undef RECORDING_CALL
-#undef RECORDING_ARGUMENTS
-#pragma GCC diagnostic pop
 
 private:
     template <typename Result> Result answer(std::string_view name) const {
@@ -82,5 +82,9 @@ private:
         }
     }
 };
+
+#undef RECORDING_CALL
+#undef RECORDING_ARGUMENTS
+#pragma GCC diagnostic pop
 
 } // namespace testing_support
