@@ -36,7 +36,8 @@ void RuntimeLibrary::restrictSearch() {
     dynamic_library::restrictSearch();
 }
 
-void* RuntimeLibrary::bind(Entry which, const char* name) {
+void* RuntimeLibrary::bind(Entry which) {
+    const char* name = kEntryPointNames[static_cast<std::size_t>(which)];
     if (m_handle == nullptr) {
         // Loading runs the library's own constructors.
         dynamic_library::Found library = [this] {
@@ -60,12 +61,6 @@ void* RuntimeLibrary::bind(Entry which, const char* name) {
     ++m_lookups;
     m_entries[static_cast<std::size_t>(which)] = entryPoint.address;
     return entryPoint.address;
-}
-
-std::int32_t RuntimeLibrary::NmcInit(std::string_view portName, std::int32_t baudRate) {
-    // The library gets a writable copy of its own; whatever it writes there is dropped.
-    std::string port(portName);
-    return call<decltype(::NmcInit)>(Entry::NmcInit, "NmcInit", port.data(), baudRate);
 }
 
 } // namespace nmc

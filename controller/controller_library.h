@@ -19,22 +19,17 @@ class ControllerLibrary {
 public:
     virtual ~ControllerLibrary() = default;
 
-    // The port name is passed to the library as a NUL-terminated copy made for the call.
-    virtual std::int32_t NmcInit(std::string_view portName, std::int32_t baudRate) = 0;
-    virtual std::uint8_t NmcGetModType(std::uint8_t address) = 0;
-    virtual void ServoSetGain(std::uint8_t address, std::int16_t gain1, std::int16_t gain2,
-                              std::int16_t gain3, std::int16_t gain4, std::uint8_t gain5,
-                              std::uint8_t gain6, std::int16_t gain7, std::uint8_t gain8,
-                              std::uint8_t gain9) = 0;
-    virtual void ServoStopMotor(std::uint8_t address, std::uint8_t stopControl) = 0;
-    virtual void ServoSetPhase(std::uint8_t address, std::int16_t advance, std::int16_t phase) = 0;
-    virtual void ServoLoadTraj(std::uint8_t address, std::uint8_t control, std::int32_t position,
-                               std::int32_t velocity, std::int32_t acceleration,
-                               std::uint8_t finalByte) = 0;
-    virtual void NmcReadStatus(std::uint8_t address, std::uint8_t selector) = 0;
-    virtual std::int32_t ServoGetPos(std::uint8_t address) = 0;
-    virtual void NmcShutdown() = 0;
+    // One pure virtual function per entry point of nmclib_entry_points.h, with the C parameter
+    // types; the port name is passed to the library as a NUL-terminated copy made for the call.
+#define NMC_DECLARE(result, name, parameters, arguments) virtual result name parameters = 0;
+    NMCLIB_ENTRY_POINTS(NMC_DECLARE, std::string_view)
+#undef NMC_DECLARE
 };
+
+// The exported names of the entry points, in the list's order.
+#define NMC_NAME(result, name, parameters, arguments) #name,
+inline constexpr std::array kEntryPointNames{NMCLIB_ENTRY_POINTS(NMC_NAME, std::string_view)};
+#undef NMC_NAME
 
 // Marks a call into the controller library as in progress for as long as it lives: made just
 // before the library is entered (also when it is loaded, which runs its constructors) and gone
@@ -101,6 +96,8 @@ private:
     std::string m_searchedIn;
 };
 
+#define NMC_OVERRIDE(result, name, parameters, arguments) result name parameters override;
+
 // The controller library loaded at run time. Nothing is loaded when this object is made: the
 // library is opened at the first call, and each entry point is looked up by its exported name at
 // its own first call and kept for the rest of the run. A library that exports only some entry
@@ -123,20 +120,7 @@ public:
     RuntimeLibrary(const RuntimeLibrary&) = delete;
     RuntimeLibrary& operator=(const RuntimeLibrary&) = delete;
 
-    std::int32_t NmcInit(std::string_view portName, std::int32_t baudRate) override;
-    std::uint8_t NmcGetModType(std::uint8_t address) override;
-    void ServoSetGain(std::uint8_t address, std::int16_t gain1, std::int16_t gain2,
-                      std::int16_t gain3, std::int16_t gain4, std::uint8_t gain5,
-                      std::uint8_t gain6, std::int16_t gain7, std::uint8_t gain8,
-                      std::uint8_t gain9) override;
-    void ServoStopMotor(std::uint8_t address, std::uint8_t stopControl) override;
-    void ServoSetPhase(std::uint8_t address, std::int16_t advance, std::int16_t phase) override;
-    void ServoLoadTraj(std::uint8_t address, std::uint8_t control, std::int32_t position,
-                       std::int32_t velocity, std::int32_t acceleration,
-                       std::uint8_t finalByte) override;
-    void NmcReadStatus(std::uint8_t address, std::uint8_t selector) override;
-    std::int32_t ServoGetPos(std::uint8_t address) override;
-    void NmcShutdown() override;
+    NMCLIB_ENTRY_POINTS(NMC_OVERRIDE, std::string_view)
 
     // Runs the hook after every call into the library that has returned, and at a lookup that
     // fails in a library that was loaded. By then the library has built what it keeps in static
@@ -152,35 +136,48 @@ public:
     std::size_t lookups() const noexcept { return m_lookups; }
 
 private:
+    // The index of an entry point's address in m_entries and of its name in kEntryPointNames.
     enum class Entry : std::size_t {
-        NmcInit,
-        NmcGetModType,
-        ServoSetGain,
-        ServoStopMotor,
-        ServoSetPhase,
-        ServoLoadTraj,
-        NmcReadStatus,
-        ServoGetPos,
-        NmcShutdown,
-        Count
+#define NMC_ENTRY(result, name, parameters, arguments) name,
+        NMCLIB_ENTRY_POINTS(NMC_ENTRY, std::string_view)
+#undef NMC_ENTRY
     };
 
     // Calls an entry point, looked up at its first call, and then runs the return hook. Kept
     // inline so that a call once bound costs a few loads and well-predicted branches more than a
     // plain function pointer.
-    template <typename Function, typename... Args>
-    decltype(auto) call(Entry which, const char* name, Args... args) {
+    template <typename Function, typename... Args> decltype(auto) call(Entry which, Args... args) {
         void* address = m_entries[static_cast<std::size_t>(which)];
         if (address == nullptr) [[unlikely]] {
-            address = bind(which, name);
+            address = bind(which);
         }
         const Returned returned(*this);
         // Gone before the return hook runs: the call has returned by then.
         const LibraryCall inCall;
-        return reinterpret_cast<Function*>(address)(args...);
+        return reinterpret_cast<Function*>(address)(passed(args)...);
     }
-    // Loads the library if need be, looks the entry point up and keeps it, or throws BindError.
-    void* bind(Entry which, const char* name);
+
+    // What the library is given for an argument: a number as it is; for text, a NUL-terminated
+    // copy of its own that lives until the call has returned, so whatever the library writes into
+    // it is dropped.
+    class TextCopy {
+    public:
+        explicit TextCopy(std::string_view text) : m_text(text) {}
+        operator char*() noexcept { return m_text.data(); } // NOLINT(google-explicit-constructor)
+
+    private:
+        std::string m_text;
+    };
+    template <typename Number> static Number passed(Number value) noexcept {
+        return value;
+    }
+    static TextCopy passed(std::string_view text) {
+        return TextCopy(text);
+    }
+
+    // Loads the library if need be, looks the entry point up by its name in kEntryPointNames and
+    // keeps it, or throws BindError.
+    void* bind(Entry which);
 
     // Made once an entry point has been bound, and gone when the call into it has returned.
     class Returned {
@@ -202,53 +199,22 @@ private:
 
     std::string m_fileName;
     void* m_handle = nullptr;
-    std::array<void*, static_cast<std::size_t>(Entry::Count)> m_entries{};
+    std::array<void*, kEntryPointNames.size()> m_entries{};
     std::size_t m_lookups = 0;
     void (*m_returnHook)() = nullptr;
 };
 
-// The function type of each call comes from the entry point's one declaration, so the binding
-// cannot drift from it.
-#define NMC_CALL(name, ...) call<decltype(::name)>(Entry::name, #name __VA_OPT__(, ) __VA_ARGS__)
+#undef NMC_OVERRIDE
 
-inline std::uint8_t RuntimeLibrary::NmcGetModType(std::uint8_t address) {
-    return NMC_CALL(NmcGetModType, address);
-}
-
-inline void RuntimeLibrary::ServoSetGain(std::uint8_t address, std::int16_t gain1,
-                                         std::int16_t gain2, std::int16_t gain3, std::int16_t gain4,
-                                         std::uint8_t gain5, std::uint8_t gain6, std::int16_t gain7,
-                                         std::uint8_t gain8, std::uint8_t gain9) {
-    NMC_CALL(ServoSetGain, address, gain1, gain2, gain3, gain4, gain5, gain6, gain7, gain8, gain9);
-}
-
-inline void RuntimeLibrary::ServoStopMotor(std::uint8_t address, std::uint8_t stopControl) {
-    NMC_CALL(ServoStopMotor, address, stopControl);
-}
-
-inline void RuntimeLibrary::ServoSetPhase(std::uint8_t address, std::int16_t advance,
-                                          std::int16_t phase) {
-    NMC_CALL(ServoSetPhase, address, advance, phase);
-}
-
-inline void RuntimeLibrary::ServoLoadTraj(std::uint8_t address, std::uint8_t control,
-                                          std::int32_t position, std::int32_t velocity,
-                                          std::int32_t acceleration, std::uint8_t finalByte) {
-    NMC_CALL(ServoLoadTraj, address, control, position, velocity, acceleration, finalByte);
-}
-
-inline void RuntimeLibrary::NmcReadStatus(std::uint8_t address, std::uint8_t selector) {
-    NMC_CALL(NmcReadStatus, address, selector);
-}
-
-inline std::int32_t RuntimeLibrary::ServoGetPos(std::uint8_t address) {
-    return NMC_CALL(ServoGetPos, address);
-}
-
-inline void RuntimeLibrary::NmcShutdown() {
-    NMC_CALL(NmcShutdown);
-}
-
+// Each call's function type comes from the entry point's one declaration, so the binding cannot
+// drift from it.
+#define NMC_ARGUMENTS(...) __VA_OPT__(, ) __VA_ARGS__
+#define NMC_CALL(result, name, parameters, arguments)                                              \
+    inline result RuntimeLibrary::name parameters {                                                \
+        return call<decltype(::name)>(Entry::name NMC_ARGUMENTS arguments);                        \
+    }
+NMCLIB_ENTRY_POINTS(NMC_CALL, std::string_view)
 #undef NMC_CALL
+#undef NMC_ARGUMENTS
 
 } // namespace nmc

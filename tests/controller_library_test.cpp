@@ -3,6 +3,7 @@
 
 #include "controller_library.h"
 #include "dynamic_library.h"
+#include "entry_point_calls.h"
 #include "environment.h"
 #include "fake_panel.h"
 #include "procedures.h"
@@ -15,7 +16,6 @@
 #include <fstream>
 #include <functional>
 #include <limits>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -191,31 +191,6 @@ TEST(BindingCallingConventionTest, ManyCallsInARowKeepTheCallersStateIntact) {
     EXPECT_EQ(sum, std::int64_t{kCalls} * -123456 + std::int64_t{kCalls - 1} * kCalls / 2);
 }
 
-// One call of each entry point, with the line that the recording library writes for it.
-struct EntryCall {
-    std::function<void(nmc::ControllerLibrary&)> call;
-    std::string line;
-};
-
-const std::map<std::string, EntryCall>& entryCalls() {
-    static const std::map<std::string, EntryCall> calls{
-        {"NmcInit", {[](auto& l) { l.NmcInit("COM2:", 19200); }, "NmcInit COM2: 19200"}},
-        {"NmcGetModType", {[](auto& l) { l.NmcGetModType(1); }, "NmcGetModType 1"}},
-        {"ServoSetGain",
-         {[](auto& l) { l.ServoSetGain(1, 100, 1000, 0, 0, 255, 0, 2000, 1, 0); },
-          "ServoSetGain 1 100 1000 0 0 255 0 2000 1 0"}},
-        {"ServoStopMotor", {[](auto& l) { l.ServoStopMotor(1, 1); }, "ServoStopMotor 1 1"}},
-        {"ServoSetPhase", {[](auto& l) { l.ServoSetPhase(1, 14, 9); }, "ServoSetPhase 1 14 9"}},
-        {"ServoLoadTraj",
-         {[](auto& l) { l.ServoLoadTraj(1, 151, 2000, 100000, 100, 0); },
-          "ServoLoadTraj 1 151 2000 100000 100 0"}},
-        {"NmcReadStatus", {[](auto& l) { l.NmcReadStatus(1, 1); }, "NmcReadStatus 1 1"}},
-        {"ServoGetPos", {[](auto& l) { l.ServoGetPos(1); }, "ServoGetPos 1"}},
-        {"NmcShutdown", {[](auto& l) { l.NmcShutdown(); }, "NmcShutdown"}},
-    };
-    return calls;
-}
-
 class MissingEntryPointTest : public RecordingFile,
                               public ::testing::WithParamInterface<std::string> {};
 
@@ -225,11 +200,11 @@ TEST_P(MissingEntryPointTest, OnlyTheCallThatNeedsItFailsAndNothingIsSent) {
     RuntimeLibrary library(path);
 
     std::vector<std::string> expected;
-    for (const auto& [name, entry] : entryCalls()) {
-        if (name == missing) {
+    for (const auto& entry : testing_support::entryPointCalls()) {
+        if (entry.name == missing) {
             try {
                 entry.call(library);
-                ADD_FAILURE() << name << " did not fail";
+                ADD_FAILURE() << entry.name << " did not fail";
             } catch (const BindError& error) {
                 EXPECT_EQ(error.entryPoint(), missing);
                 EXPECT_EQ(error.library(), path);
@@ -245,9 +220,8 @@ TEST_P(MissingEntryPointTest, OnlyTheCallThatNeedsItFailsAndNothingIsSent) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EachEntryPoint, MissingEntryPointTest,
-                         ::testing::Values("NmcInit", "NmcGetModType", "ServoSetGain",
-                                           "ServoStopMotor", "ServoSetPhase", "ServoLoadTraj",
-                                           "NmcReadStatus", "ServoGetPos", "NmcShutdown"),
+                         ::testing::ValuesIn(std::vector<std::string>(nmc::kEntryPointNames.begin(),
+                                                                      nmc::kEntryPointNames.end())),
                          [](const auto& row) { return row.param; });
 
 TEST_F(BindingTest, AFailedLookupIsTriedAgainAtTheNextCall) {

@@ -6,9 +6,23 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace testing_support {
+
+// The entry points of the list, each recording its call. ServoLoadTraj's parameter `position`
+// hides the member of that name, which it does not use; the tests set the member by that name, so
+// that warning is off for this class.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wshadow"
+#define RECORDING_ARGUMENTS(...) __VA_OPT__(, ) __VA_ARGS__
+#define RECORDING_CALL(result, name, parameters, arguments)                                        \
+    result name parameters override {                                                              \
+        add(#name RECORDING_ARGUMENTS arguments);                                                  \
+        return answer<result>(#name);                                                              \
+    }
 
 // An in-process stand-in for the controller library: it records each call as one line, in the
 // same form as the recording test library on disk ("ServoStopMotor 1 5"), and returns the
@@ -28,42 +42,24 @@ public:
     // progress as for the binding: what a library does while it waits (it may also throw).
     std::function<void(const std::string&)> during;
 
-    std::int32_t NmcInit(std::string_view portName, std::int32_t baudRate) override {
-        add("NmcInit", std::string(portName), baudRate);
-        return 0;
-    }
-    std::uint8_t NmcGetModType(std::uint8_t address) override {
-        add("NmcGetModType", address);
-        return moduleType;
-    }
-    void ServoSetGain(std::uint8_t address, std::int16_t gain1, std::int16_t gain2,
-                      std::int16_t gain3, std::int16_t gain4, std::uint8_t gain5,
-                      std::uint8_t gain6, std::int16_t gain7, std::uint8_t gain8,
-                      std::uint8_t gain9) override {
-        add("ServoSetGain", address, gain1, gain2, gain3, gain4, gain5, gain6, gain7, gain8, gain9);
-    }
-    void ServoStopMotor(std::uint8_t address, std::uint8_t stopControl) override {
-        add("ServoStopMotor", address, stopControl);
-    }
-    void ServoSetPhase(std::uint8_t address, std::int16_t advance, std::int16_t phase) override {
-        add("ServoSetPhase", address, advance, phase);
-    }
-    void ServoLoadTraj(std::uint8_t address, std::uint8_t control, std::int32_t position_,
-                       std::int32_t velocity, std::int32_t acceleration,
-                       std::uint8_t finalByte) override {
-        add("ServoLoadTraj", address, control, position_, velocity, acceleration, finalByte);
-    }
-    void NmcReadStatus(std::uint8_t address, std::uint8_t selector) override {
-        add("NmcReadStatus", address, selector);
-    }
-    std::int32_t ServoGetPos(std::uint8_t address) override {
-        add("ServoGetPos", address);
-        return position;
-    }
-    void NmcShutdown() override { add("NmcShutdown"); }
+    // Each entry point records its line and gives the result that it is set to give (0 for
+    // NmcInit).
+    NMCLIB_ENTRY_POINTS(RECORDING_CALL, std::string_view)
 
 private:
-    static std::string field(const std::string& text) { return text; }
+    template <typename Result> Result answer(std::string_view name) const {
+        if constexpr (!std::is_void_v<Result>) {
+            if (name == "NmcGetModType") {
+                return static_cast<Result>(moduleType);
+            }
+            if (name == "ServoGetPos") {
+                return static_cast<Result>(position);
+            }
+            return Result{};
+        }
+    }
+
+    static std::string field(std::string_view text) { return std::string(text); }
     // Bytes print as numbers, not characters.
     static std::string field(std::uint8_t value) { return std::to_string(unsigned{value}); }
     static std::string field(std::int16_t value) { return std::to_string(value); }
@@ -86,5 +82,9 @@ private:
         }
     }
 };
+
+#undef RECORDING_CALL
+#undef RECORDING_ARGUMENTS
+#pragma GCC diagnostic pop
 
 } // namespace testing_support

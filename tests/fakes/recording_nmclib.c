@@ -8,7 +8,10 @@
  * calls exit(), or hold a lock of its own (nmclib_test_call_begins below), when built with
  * NMCLIB_CALL_EXTRAS and the platform's call_extras source.
  *
- * Built once whole, and once per entry point with OMIT_<name> defined to leave that one out.
+ * Built once whole, and once per entry point with OMIT_<name> defined to leave that one out
+ * (nmclib_library's LACKING in tests/CMakeLists.txt, which also checks that the library built lacks
+ * only that one). Every entry point of nmclib_entry_points.h is defined here, inside its own
+ * #ifndef OMIT_<name>.
  */
 #include "init_extras.h"
 #include "nmclib_api.h"
