@@ -10,3 +10,7 @@
 // names and the loader's own words, for whoever supports the operator.
 // simulatedPanel: the simulated panel reports, which opens the simulated controller by its place.
 std::string libraryReport(const nmc::BindError& error, bool simulatedPanel = false);
+
+// What an operator does to put a library of that file name where the platform's search finds it,
+// as one sentence in the platform's terms: the remedy of a library that is not found.
+std::string placementAdvice(const std::string& fileName);

@@ -119,13 +119,11 @@ std::string searchDescription();
 // place (or where there is no portable archive). Told by what the installer leaves.
 std::string portableFolder();
 
-// What an operator does to put a library of that file name where open() finds it, as one
-// sentence in the platform's terms, for the report of a library that is not found.
-std::string placementAdvice(const std::string& fileName);
+// The program's own folder, where the Windows loader looks first (the loader's $ORIGIN on Linux);
+// empty if it cannot be read.
+std::string ownFolder();
 
-// What an operator does about a library of that file name that failed in a way whose remedy is
-// the platform's own (a library that it needs is missing, it is of the other architecture), in
-// the platform's terms; placementAdvice() for any other failure.
-std::string remedy(Failure failure, const std::string& fileName);
+// The processor that this program is built for, by its usual name ("x86-64").
+std::string processorName();
 
 } // namespace nmc::dynamic_library

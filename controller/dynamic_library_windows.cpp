@@ -492,44 +492,12 @@ std::string portableFolder() {
     return isFile(inFolder(folderOf(folder), L"Uninstall.exe")) ? std::string() : toUtf8(folder);
 }
 
-std::string placementAdvice(const std::string& fileName) {
-    return "To use a controller, put its library " + fileName + " into the program's folder (" +
-           isolated(toUtf8(programFolder())) + ") or into a folder on PATH.";
+std::string ownFolder() {
+    return toUtf8(programFolder());
 }
 
-std::string remedy(Failure failure, const std::string& fileName) {
-    switch (failure) {
-    case Failure::NeedsMissing:
-        return "Put the DLLs that " + fileName +
-               " needs beside it, in its own folder, as the library's maker says: they are looked "
-               "for there, in the program's folder and in the Windows system folder only, and a "
-               "DLL of the same name that the panel has loaded already, such as one of its own, "
-               "is used in their place. The details below give the loader's reason.";
-    case Failure::OtherArchitecture: {
-        // A portable copy is replaced by the other architecture's zip, an installed panel by
-        // its installer.
-        const bool portable = !portableFolder().empty();
-        return "This panel is the " + bits(true) + "-bit one, and a " + bits(false) + "-bit " +
-               fileName + " loads only into the " + bits(false) + "-bit panel: " +
-               (portable ? "use that one (its zip is kestravo-example-" + std::string(KESTRAVO_VERSION) +
-                               "-win" + bits(false) + ".zip)"
-                         : "install that one (its installer is kestravo-example-" +
-                               std::string(KESTRAVO_VERSION) + "-win" + bits(false) + ".exe)") +
-               " in place of this one, or get the " + bits(true) + "-bit " + fileName +
-               " from the library's maker.";
-    }
-    case Failure::None:
-    case Failure::NotFound:
-    case Failure::NotALibrary:
-    case Failure::NoEntryPoint:
-    case Failure::Refused:
-    case Failure::Unreadable:
-    case Failure::BrokenLink:
-    case Failure::Damaged:
-    case Failure::NotListed:
-        break;
-    }
-    return placementAdvice(fileName);
+std::string processorName() {
+    return pe::machineName(kOwnMachine);
 }
 
 } // namespace nmc::dynamic_library

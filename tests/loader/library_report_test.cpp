@@ -149,6 +149,27 @@ const std::vector<Case>& cases() {
     return table;
 }
 
+// The operator's remedy names the library and the places that this platform's loader searches.
+TEST(PlacementAdvice, NamesTheLibraryAndWhereThisPlatformsLoaderFindsIt) {
+    if (kInstalledCopy) {
+        GTEST_SKIP() << "the copy laid out as installed checks what differs only";
+    }
+    const std::string name = nmc::RuntimeLibrary::defaultFileName();
+    const std::string advice = placementAdvice(name);
+    EXPECT_THAT(advice, HasSubstr(" " + name + " "));
+    const std::vector<std::string> places =
+        kWindows
+            ? std::vector<std::string>{"the program's folder (" +
+                                           nmc::dynamic_library::isolated(PROGRAM_FOLDER) + ")",
+                                       "a folder on PATH"}
+            : std::vector<std::string>{"/usr/local/lib", "sudo ldconfig", "LD_LIBRARY_PATH"};
+    for (const std::string& place : places) {
+        EXPECT_THAT(advice, HasSubstr(place));
+    }
+    EXPECT_THAT(advice, ::testing::EndsWith("."));
+    EXPECT_EQ(advice.find('\n'), std::string::npos);
+}
+
 TEST(LibraryReport, SaysWhatHappenedThenItsOwnRemedyByTheLibrarysFileNameThenTheDetails) {
     if (kInstalledCopy) {
         GTEST_SKIP() << "the copy laid out as installed checks what differs only";
