@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <cstdlib>
+#include <cstdlib>
 #include <string_view>
 
 namespace {
@@ -96,6 +97,15 @@ std::string remedyFor(Failure failure, const std::string& fileName) {
 
 std::string placementAdvice(const std::string& fileName) {
     return library_report_platform::placementAdvice(fileName);
+}
+
+std::string bindFailure(const nmc::BindError& error) {
+    std::string text = "The controller library \"" + error.library() + "\" could not be used for \"" +
+                       error.entryPoint() + "\": " + error.reason();
+    if (!error.searchedIn().empty()) {
+        text += "\n\nIt was looked for in " + error.searchedIn() + ".";
+    }
+    return text;
 }
 
 std::string libraryReport(const nmc::BindError& error, bool simulatedPanel) {

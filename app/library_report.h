@@ -14,3 +14,7 @@ std::string libraryReport(const nmc::BindError& error, bool simulatedPanel = fal
 // What an operator does to put a library of that file name where the platform's search finds it,
 // as one sentence in the platform's terms: the remedy of a library that is not found.
 std::string placementAdvice(const std::string& fileName);
+
+// The failure in a paragraph or two for a log: the library, the entry point, the loader's reason,
+// and where a library that could not be loaded was looked for.
+std::string bindFailure(const nmc::BindError& error);

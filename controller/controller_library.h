@@ -75,7 +75,8 @@ private:
 };
 
 // Raised by a call whose entry point cannot be bound, before anything reaches the library.
-// The panel reports it to the operator and ends.
+// The panel reports it to the operator and ends. It carries the facts; what() gives them unworded
+// (library, entry point and the loader's reason), and the report's unit puts them into words.
 class BindError : public std::runtime_error {
 public:
     using Failure = dynamic_library::Failure;

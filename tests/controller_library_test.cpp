@@ -142,7 +142,6 @@ TEST_F(BindingTest, AMissingLibraryFailsTheCallWithTheLibraryEntryPointReasonAnd
         EXPECT_THAT(error.what(), HasSubstr(name));
         EXPECT_THAT(error.what(), HasSubstr("NmcShutdown"));
         EXPECT_THAT(error.what(), HasSubstr(error.reason()));
-        EXPECT_THAT(error.what(), HasSubstr("looked for in " + error.searchedIn()));
     }
     EXPECT_FALSE(library.isLoaded());
 }

@@ -149,6 +149,21 @@ const std::vector<Case>& cases() {
     return table;
 }
 
+// The failure as a log gives it: the library, the entry point, the loader's reason and the search.
+TEST(BindFailure, NamesTheLibraryTheEntryPointTheReasonAndTheSearch) {
+    const std::string name = std::string("nmclib-that-is-not-installed") + LIBRARY_SUFFIX;
+    try {
+        nmc::RuntimeLibrary(name).NmcShutdown();
+        FAIL() << "NmcShutdown did not fail";
+    } catch (const nmc::BindError& error) {
+        const std::string text = bindFailure(error);
+        EXPECT_THAT(text, HasSubstr(name));
+        EXPECT_THAT(text, HasSubstr("NmcShutdown"));
+        EXPECT_THAT(text, HasSubstr(error.reason()));
+        EXPECT_THAT(text, HasSubstr("looked for in " + error.searchedIn()));
+    }
+}
+
 // The operator's remedy names the library and the places that this platform's loader searches.
 TEST(PlacementAdvice, NamesTheLibraryAndWhereThisPlatformsLoaderFindsIt) {
     if (kInstalledCopy) {
