@@ -4,9 +4,8 @@
 #include "library_report_platform.h"
 #include "product_names.h"
 
+#include <cstdlib>
 #include <filesystem>
-#include <cstdlib>
-#include <cstdlib>
 #include <string_view>
 
 namespace {
@@ -99,11 +98,21 @@ std::string placementAdvice(const std::string& fileName) {
     return library_report_platform::placementAdvice(fileName);
 }
 
+std::string searchDescription(const nmc::dynamic_library::Searched& searched) {
+    if (searched.places.empty()) {
+        return {};
+    }
+    if (searched.places.front().kind == nmc::dynamic_library::SearchedPlace::Kind::Named) {
+        return isolated(searched.places.front().folder) + " only, the place that the program names";
+    }
+    return library_report_platform::searchDescription(searched);
+}
+
 std::string bindFailure(const nmc::BindError& error) {
-    std::string text = "The controller library \"" + error.library() + "\" could not be used for \"" +
-                       error.entryPoint() + "\": " + error.reason();
-    if (!error.searchedIn().empty()) {
-        text += "\n\nIt was looked for in " + error.searchedIn() + ".";
+    std::string text = "The controller library \"" + error.library() +
+                       "\" could not be used for \"" + error.entryPoint() + "\": " + error.reason();
+    if (!error.searched().places.empty()) {
+        text += "\n\nIt was looked for in " + searchDescription(error.searched()) + ".";
     }
     return text;
 }
@@ -131,9 +140,9 @@ std::string libraryReport(const nmc::BindError& error, bool simulatedPanel) {
         }
     }
     if (error.libraryMissing()) {
-        text += "\n\nDetails: " + inQuotes(isolated(error.library())) + " could not be loaded for " +
-                inQuotes(error.entryPoint()) + ": " + error.reason() + ". It was looked for in " +
-                error.searchedIn() + ".";
+        text += "\n\nDetails: " + inQuotes(isolated(error.library())) +
+                " could not be loaded for " + inQuotes(error.entryPoint()) + ": " + error.reason() +
+                ". It was looked for in " + searchDescription(error.searched()) + ".";
     } else {
         text += "\n\nDetails: " + inQuotes(isolated(error.library())) + " has no entry point " +
                 inQuotes(error.entryPoint()) + ": " + error.reason() + ".";

@@ -18,3 +18,7 @@ std::string placementAdvice(const std::string& fileName);
 // The failure in a paragraph or two for a log: the library, the entry point, the loader's reason,
 // and where a library that could not be loaded was looked for.
 std::string bindFailure(const nmc::BindError& error);
+
+// Where a library was looked for, in the platform's terms and in the order of the search, as the
+// report says it after "It was looked for in"; empty where nothing was searched.
+std::string searchDescription(const nmc::dynamic_library::Searched& searched);

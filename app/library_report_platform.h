@@ -17,4 +17,7 @@ std::string placementAdvice(const std::string& fileName);
 // not be read, it is a link that leads nowhere, the loader's list does not name it.
 std::string remedy(nmc::dynamic_library::Failure failure, const std::string& fileName);
 
+// The search for a library by its bare name, in the platform's terms.
+std::string searchDescription(const nmc::dynamic_library::Searched& searched);
+
 } // namespace library_report_platform

@@ -40,7 +40,8 @@ std::string remedy(Failure failure, const std::string& fileName) {
         return R"(Run "sudo ldconfig", after which "ldconfig -p" lists )" + fileName +
                " from the file named in the details below (a library that names itself "
                "otherwise, such as " +
-               fileName + ".1, is listed by that name only: keep it under that name and add a link " +
+               fileName +
+               ".1, is listed by that name only: keep it under that name and add a link " +
                fileName + " to it).";
     case Failure::None:
     case Failure::NotFound:
@@ -51,6 +52,69 @@ std::string remedy(Failure failure, const std::string& fileName) {
         break;
     }
     return placementAdvice(fileName);
+}
+
+std::string searchDescription(const nmc::dynamic_library::Searched& searched) {
+    using nmc::dynamic_library::isolated;
+    using Kind = nmc::dynamic_library::SearchedPlace::Kind;
+    using Reading = nmc::dynamic_library::SearchedPlace::Reading;
+    std::string path;
+    std::string defaults;
+    bool listed = false;
+    for (const nmc::dynamic_library::SearchedPlace& place : searched.places) {
+        const std::string& entry = place.writtenAs;
+        switch (place.kind) {
+        case Kind::SearchPath:
+            path += path.empty() ? "" : "; ";
+            switch (place.reading) {
+            case Reading::WorkingFolder:
+                path +=
+                    entry.empty()
+                        ? "an empty entry, which the system's loader reads as the working folder"
+                        : "\"" + isolated(entry) +
+                              "\", which the system's loader reads as the working folder";
+                break;
+            case Reading::InWorkingFolder:
+                path += "\"" + isolated(entry) +
+                        "\", which the system's loader reads in the working folder";
+                break;
+            case Reading::AsOtherFolder:
+                path += "\"" + isolated(entry) + "\", which the system's loader reads as " +
+                        isolated(place.folder);
+                break;
+            case Reading::AsWritten:
+            case Reading::NotSearched:
+                path += isolated(entry);
+                break;
+            }
+            break;
+        case Kind::ListedLibraries:
+            listed = true;
+            break;
+        case Kind::DefaultFolder:
+            defaults += (defaults.empty() ? "" : ", ") + isolated(place.folder);
+            break;
+        case Kind::Named:
+        case Kind::ProgramFolder:
+        case Kind::SystemFolder:
+            break;
+        }
+    }
+    std::string text =
+        "the folders on LD_LIBRARY_PATH (" + (path.empty() ? std::string("not set") : path) + ")";
+    if (!listed) {
+        // The search stopped on LD_LIBRARY_PATH.
+        return text + ", where the search stopped at the first file of that name that could not be "
+                      "used and went no further";
+    }
+    text += ", then the libraries that ldconfig has listed from the folders of /etc/ld.so.conf";
+    if (searched.stopped && searched.places.back().kind == Kind::ListedLibraries) {
+        return text + ", where the search stopped at the first of them that could not be used and "
+                      "went no further";
+    }
+    return text + ", then the system's default library folders" +
+           (defaults.empty() ? std::string() : " (" + defaults + ")") +
+           ", as the system's loader searches them for every library of the program";
 }
 
 } // namespace library_report_platform

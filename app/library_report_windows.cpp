@@ -49,4 +49,47 @@ std::string remedy(Failure failure, const std::string& fileName) {
     return placementAdvice(fileName);
 }
 
+std::string searchDescription(const nmc::dynamic_library::Searched& searched) {
+    using Kind = nmc::dynamic_library::SearchedPlace::Kind;
+    using Reading = nmc::dynamic_library::SearchedPlace::Reading;
+    std::string programFolder;
+    std::string systemFolder;
+    std::string folders;
+    for (const nmc::dynamic_library::SearchedPlace& place : searched.places) {
+        switch (place.kind) {
+        case Kind::ProgramFolder:
+            programFolder = isolated(place.folder);
+            break;
+        case Kind::SystemFolder:
+            systemFolder = isolated(place.folder);
+            break;
+        case Kind::SearchPath:
+            folders += folders.empty() ? "" : "; ";
+            switch (place.reading) {
+            case Reading::NotSearched:
+                folders +=
+                    "\"" + isolated(place.writtenAs) + "\" (not a full path, so not searched)";
+                break;
+            case Reading::AsOtherFolder:
+                folders += isolated(place.folder) + " (named as " + isolated(place.writtenAs) + ")";
+                break;
+            case Reading::AsWritten:
+            case Reading::WorkingFolder:
+            case Reading::InWorkingFolder:
+                folders += isolated(place.writtenAs);
+                break;
+            }
+            break;
+        case Kind::Named:
+        case Kind::ListedLibraries:
+        case Kind::DefaultFolder:
+            break;
+        }
+    }
+    return "the program's own folder (" + programFolder + "), then the Windows system folder (" +
+           systemFolder + "), then the folders on PATH (" +
+           (folders.empty() ? std::string("none") : folders) +
+           "); the first folder that holds it decides; never the working folder";
+}
+
 } // namespace library_report_platform

@@ -18,10 +18,10 @@ std::string facts(const std::string& library, const std::string& entryPoint,
 } // namespace
 
 BindError::BindError(std::string library, std::string entryPoint, Failure failure,
-                     std::string reason, std::string searchedIn)
-    : std::runtime_error(facts(library, entryPoint, reason)),
-      m_library(std::move(library)), m_entryPoint(std::move(entryPoint)), m_failure(failure),
-      m_reason(std::move(reason)), m_searchedIn(std::move(searchedIn)) {}
+                     std::string reason, dynamic_library::Searched searched)
+    : std::runtime_error(facts(library, entryPoint, reason)), m_library(std::move(library)),
+      m_entryPoint(std::move(entryPoint)), m_failure(failure), m_reason(std::move(reason)),
+      m_searched(std::move(searched)) {}
 
 RuntimeLibrary::RuntimeLibrary(std::string fileName) : m_fileName(std::move(fileName)) {}
 
@@ -42,8 +42,8 @@ void* RuntimeLibrary::bind(Entry which, const char* name) {
         }();
         if (library.address == nullptr) {
             throw BindError(m_fileName, name, library.failure, std::move(library.reason),
-                            library.searchedIn.empty() ? dynamic_library::searchDescription()
-                                                       : std::move(library.searchedIn));
+                            library.searched ? std::move(*library.searched)
+                                             : dynamic_library::searchedPlaces());
         }
         m_handle = library.address;
     }

@@ -160,7 +160,7 @@ TEST(BindFailure, NamesTheLibraryTheEntryPointTheReasonAndTheSearch) {
         EXPECT_THAT(text, HasSubstr(name));
         EXPECT_THAT(text, HasSubstr("NmcShutdown"));
         EXPECT_THAT(text, HasSubstr(error.reason()));
-        EXPECT_THAT(text, HasSubstr("looked for in " + error.searchedIn()));
+        EXPECT_THAT(text, HasSubstr("looked for in " + searchDescription(error.searched())));
     }
 }
 
@@ -282,8 +282,10 @@ TEST(LibraryReport, OfAFileThatTheLoaderCouldNotSeeNamesItAndTheRemedy) {
     };
     for (const Made& m : made) {
         SCOPED_TRACE(m.firstSentence);
-        const nmc::BindError error("libnmclib.so", "NmcInit", m.failure, m.reason,
-                                   "the folders on LD_LIBRARY_PATH (not set)");
+        // A search with LD_LIBRARY_PATH not set.
+        const nmc::BindError error(
+            "libnmclib.so", "NmcInit", m.failure, m.reason,
+            {{{nmc::dynamic_library::SearchedPlace::Kind::ListedLibraries, {}, {}}}, false});
         const std::vector<std::string> parts = paragraphs(libraryReport(error));
         ASSERT_EQ(parts.size(), 4U);
         EXPECT_EQ(parts[0], m.firstSentence);
