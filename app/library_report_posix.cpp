@@ -64,7 +64,7 @@ std::string searchDescription(const nmc::dynamic_library::Searched& searched) {
     for (const nmc::dynamic_library::SearchedPlace& place : searched.places) {
         const std::string& entry = place.writtenAs;
         switch (place.kind) {
-        case Kind::SearchPath:
+        case Kind::PathEntry:
             path += path.empty() ? "" : "; ";
             switch (place.reading) {
             case Reading::WorkingFolder:

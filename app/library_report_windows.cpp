@@ -63,7 +63,7 @@ std::string searchDescription(const nmc::dynamic_library::Searched& searched) {
         case Kind::SystemFolder:
             systemFolder = isolated(place.folder);
             break;
-        case Kind::SearchPath:
+        case Kind::PathEntry:
             folders += folders.empty() ? "" : "; ";
             switch (place.reading) {
             case Reading::NotSearched:

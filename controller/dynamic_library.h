@@ -45,8 +45,9 @@ struct SearchedPlace {
         ProgramFolder,
         // The Windows system folder, as this process is given it.
         SystemFolder,
-        // An entry of the search path: LD_LIBRARY_PATH, or PATH on Windows.
-        SearchPath,
+        // An entry of the search path: LD_LIBRARY_PATH, or PATH on Windows (not named
+        // SearchPath, which windows.h defines as a macro).
+        PathEntry,
         // The libraries that ldconfig has listed from the folders of /etc/ld.so.conf (Linux).
         ListedLibraries,
         // One of the loader's default library folders (Linux).

@@ -875,7 +875,7 @@ Searched places(const Search& search, std::optional<std::size_t> stoppedAt) {
         } else if (folder.folder != folder.written) {
             reading = Reading::AsOtherFolder;
         }
-        searched.places.push_back({Kind::SearchPath, folder.folder, folder.written, reading});
+        searched.places.push_back({Kind::PathEntry, folder.folder, folder.written, reading});
     }
     const std::size_t cachePlace = search.folders.searchPath.size();
     searched.stopped = stoppedAt.has_value();

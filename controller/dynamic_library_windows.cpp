@@ -478,13 +478,13 @@ Searched searchedPlaces() {
         if (!isAbsoluteFolder(folder)) {
             // A relative entry, or a variable that was never expanded (%SystemRoot%\System32).
             searched.places.push_back(
-                {Kind::SearchPath, toUtf8(folder), toUtf8(folder), Reading::NotSearched});
+                {Kind::PathEntry, toUtf8(folder), toUtf8(folder), Reading::NotSearched});
         } else if (!instead.empty()) {
             searched.places.push_back(
-                {Kind::SearchPath, toUtf8(instead), toUtf8(folder), Reading::AsOtherFolder});
+                {Kind::PathEntry, toUtf8(instead), toUtf8(folder), Reading::AsOtherFolder});
         } else {
             searched.places.push_back(
-                {Kind::SearchPath, toUtf8(folder), toUtf8(folder), Reading::AsWritten});
+                {Kind::PathEntry, toUtf8(folder), toUtf8(folder), Reading::AsWritten});
         }
     }
     return searched;

@@ -50,7 +50,7 @@ std::string reportNaming(const std::vector<std::string>& folders) {
     using Place = nmc::dynamic_library::SearchedPlace;
     nmc::dynamic_library::Searched searched;
     for (const std::string& folder : folders) {
-        searched.places.push_back({Place::Kind::SearchPath, folder, folder});
+        searched.places.push_back({Place::Kind::PathEntry, folder, folder});
     }
     searched.places.push_back({Place::Kind::ListedLibraries, {}, {}});
     const nmc::BindError error("libnmclib.so", "NmcInit", nmc::dynamic_library::Failure::NotFound,
