@@ -4,7 +4,6 @@
 #include "library_report_platform.h"
 #include "product_names.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <string_view>
 
