@@ -1,6 +1,8 @@
 #include "library_report.h"
 
 #include "dynamic_library.h"
+#include "library_report_platform.h"
+#include "product_names.h"
 
 #include <filesystem>
 #include <string_view>
@@ -10,11 +12,11 @@ namespace {
 using Failure = nmc::dynamic_library::Failure;
 using nmc::dynamic_library::isolated;
 
-// The simulated panel as the operator finds it: its menu entry, and the command behind it.
-constexpr std::string_view kSimulatedMenuName = KESTRAVO_SIMULATED_MENU_NAME;
-constexpr std::string_view kSimulatedLauncher = KESTRAVO_SIMULATED_LAUNCHER;
-// Where the platform's desktop lists it.
-constexpr std::string_view kSimulatedMenu = KESTRAVO_SIMULATED_MENU;
+// The simulated panel as the operator finds it: its menu entry, the command behind it, and where
+// the platform's desktop lists it.
+using product_names::kSimulatedLauncher;
+using product_names::kSimulatedMenu;
+using product_names::kSimulatedMenuName;
 
 std::string inQuotes(std::string_view text) {
     return "\"" + std::string(text) + "\"";
@@ -60,6 +62,7 @@ std::string firstSentence(Failure failure) {
 // What the operator does about it: the same on every platform where only the library's maker can
 // help; in the platform's terms where the platform's loader decides.
 std::string remedyFor(Failure failure, const std::string& fileName) {
+    namespace platform = library_report_platform;
     switch (failure) {
     case Failure::NotALibrary:
         return "Replace the file named in the details below with the controller library " +
@@ -75,19 +78,43 @@ std::string remedyFor(Failure failure, const std::string& fileName) {
         return "Replace the damaged file named in the details below with a whole copy of the "
                "controller library " +
                fileName + " from the library's maker.";
+    case Failure::None:
+    case Failure::NotFound:
+        return platform::placementAdvice(fileName);
+    case Failure::NeedsMissing:
+    case Failure::OtherArchitecture:
     case Failure::Unreadable:
     case Failure::BrokenLink:
     case Failure::NotListed:
-    case Failure::None:
-    case Failure::NotFound:
-    case Failure::NeedsMissing:
-    case Failure::OtherArchitecture:
-        break;
+        return platform::remedy(failure, fileName);
     }
-    return nmc::dynamic_library::remedy(failure, fileName);
+    return platform::placementAdvice(fileName);
 }
 
 } // namespace
+
+std::string placementAdvice(const std::string& fileName) {
+    return library_report_platform::placementAdvice(fileName);
+}
+
+std::string searchDescription(const nmc::dynamic_library::Searched& searched) {
+    if (searched.places.empty()) {
+        return {};
+    }
+    if (searched.places.front().kind == nmc::dynamic_library::SearchedPlace::Kind::Named) {
+        return isolated(searched.places.front().folder) + " only, the place that the program names";
+    }
+    return library_report_platform::searchDescription(searched);
+}
+
+std::string bindFailure(const nmc::BindError& error) {
+    std::string text = "The controller library \"" + error.library() +
+                       "\" could not be used for \"" + error.entryPoint() + "\": " + error.reason();
+    if (!error.searched().places.empty()) {
+        text += "\n\nIt was looked for in " + searchDescription(error.searched()) + ".";
+    }
+    return text;
+}
 
 std::string libraryReport(const nmc::BindError& error, bool simulatedPanel) {
     std::string text = firstSentence(error.failure());
@@ -112,9 +139,9 @@ std::string libraryReport(const nmc::BindError& error, bool simulatedPanel) {
         }
     }
     if (error.libraryMissing()) {
-        text += "\n\nDetails: " + inQuotes(isolated(error.library())) + " could not be loaded for " +
-                inQuotes(error.entryPoint()) + ": " + error.reason() + ". It was looked for in " +
-                error.searchedIn() + ".";
+        text += "\n\nDetails: " + inQuotes(isolated(error.library())) +
+                " could not be loaded for " + inQuotes(error.entryPoint()) + ": " + error.reason() +
+                ". It was looked for in " + searchDescription(error.searched()) + ".";
     } else {
         text += "\n\nDetails: " + inQuotes(isolated(error.library())) + " has no entry point " +
                 inQuotes(error.entryPoint()) + ": " + error.reason() + ".";

@@ -11,20 +11,19 @@
 # The licence texts of the third-party parts (Qt, the compiler's runtime, the mingw-w64 runtime)
 # are Debian's copyright files of the packages that they were built from, taken from the build
 # machine, which is a Debian system.
-set(KESTRAVO_DISPLAY_NAME "Kestravo Example")
+# The names, the architecture's bits and the package's file name are ProductNames.cmake's, which
+# the panel's report of a missing library reads too.
 set(KESTRAVO_VENDOR "the Kestravo Example developers")
 
+set(windows_bits ${KESTRAVO_WINDOWS_BITS})
+set(other_bits ${KESTRAVO_OTHER_BITS})
 if(CMAKE_SIZEOF_VOID_P EQUAL 8)
-    set(windows_bits 64)
-    set(other_bits 32)
     set(debian_arch x86-64)
     # A 64-bit installer, which runs only where the 64-bit panel can run, and sees the 64-bit
     # Program Files folder and registry as its own.
     set(nsis_target amd64-unicode)
     set(install_root "$PROGRAMFILES64")
 else()
-    set(windows_bits 32)
-    set(other_bits 64)
     set(debian_arch i686)
     set(nsis_target x86-unicode)
     set(install_root "$PROGRAMFILES")
@@ -93,7 +92,6 @@ if(NOT GCC_RUNTIME_EXCEPTION)
     message(FATAL_ERROR "${gcc_copyright} does not hold the GCC Runtime Library Exception")
 endif()
 
-set(KESTRAVO_WINDOWS_BITS ${windows_bits})
 string(REPLACE "\n" "\r\n" crlf_line_end "\n")
 configure_file(${PROJECT_SOURCE_DIR}/data/windows/THIRD-PARTY.txt.in ${licenses_dir}/THIRD-PARTY.txt
     @ONLY NEWLINE_STYLE CRLF)
@@ -138,22 +136,22 @@ set(CPACK_MODULE_PATH ${PROJECT_SOURCE_DIR}/data/windows ${CMAKE_MODULE_PATH})
 
 set(CPACK_GENERATOR NSIS)
 set(CPACK_VERBATIM_VARIABLES ON)
-set(CPACK_PACKAGE_NAME kestravo-example)
+set(CPACK_PACKAGE_NAME ${KESTRAVO_PACKAGE_NAME})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR ${KESTRAVO_VENDOR})
 set(CPACK_SYSTEM_NAME win${windows_bits})
-set(package_file_name ${CPACK_PACKAGE_NAME}-${CPACK_PACKAGE_VERSION}-${CPACK_SYSTEM_NAME})
+set(package_file_name ${KESTRAVO_PACKAGE_FILE_NAME})
 set(CPACK_PACKAGE_FILE_NAME ${package_file_name})
 set(CPACK_PACKAGE_INSTALL_DIRECTORY ${KESTRAVO_DISPLAY_NAME})
 # The name of this architecture's panel: its uninstall entry's key and display name, its
 # Start-menu folder and link.
-set(arch_name "${KESTRAVO_DISPLAY_NAME} (${windows_bits}-bit)")
+set(arch_name "${KESTRAVO_ARCH_NAME}")
 # The uninstall key's name: the same for every version, so that an upgrade keeps one entry.
 set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY ${arch_name})
 set(CPACK_RESOURCE_FILE_LICENSE ${license_page})
 set(CPACK_STRIP_FILES ON)
 # The two Start-menu entries, to the programs in bin\, each with the program's own icon.
-set(simulated_link "${KESTRAVO_DISPLAY_NAME} (${windows_bits}-bit, simulated controller)")
+set(simulated_link "${KESTRAVO_SIMULATED_MENU_NAME}")
 set(CPACK_PACKAGE_EXECUTABLES
     kestravo-example "${arch_name}"
     kestravo-example-simulated "${simulated_link}")
@@ -202,7 +200,7 @@ set(welcome "Setup will install ${KESTRAVO_DISPLAY_NAME} \${VERSION}, which load
 if(windows_bits EQUAL 32)
     string(APPEND welcome ", as the classic ones are")
 endif()
-string(APPEND welcome "; for a ${other_bits}-bit one, install kestravo-example-\${VERSION}-win${other_bits}.exe.\\r\\n\\r\\n$UPGRADE_NOTE$_CLICK")
+string(APPEND welcome "; for a ${other_bits}-bit one, install ${KESTRAVO_OTHER_PACKAGE_FILE_NAME}.exe.\\r\\n\\r\\n$UPGRADE_NOTE$_CLICK")
 set(finish "${KESTRAVO_DISPLAY_NAME} is installed. It uses a ${windows_bits}-bit nmclib.dll: put the controller maker's library beside kestravo-example.exe, in the folder bin of the installation folder, or install it as its maker says, on PATH.")
 string(REPLACE "\"" "$\\\"" welcome "${welcome}")
 string(REPLACE "\"" "$\\\"" finish "${finish}")
@@ -235,7 +233,6 @@ set(CPACK_NSIS_DELETE_ICONS_EXTRA "
 # same CPack run. CPack's own ZIP generator would take the entries in the order that the staging
 # folder lists them, with the build machine's owners and times; the script makes the same bytes
 # from the same tree.
-set(KESTRAVO_OTHER_BITS ${other_bits})
 set(KESTRAVO_PORTABLE_ARCH_NOTE "")
 if(windows_bits EQUAL 32)
     set(KESTRAVO_PORTABLE_ARCH_NOTE "\nClassic controller libraries are 32-bit; this build runs on 32-bit and\non 64-bit Windows.")

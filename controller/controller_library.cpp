@@ -8,23 +8,20 @@ namespace nmc {
 
 namespace {
 
-std::string describe(const std::string& library, const std::string& entryPoint,
-                     const std::string& reason, const std::string& searchedIn) {
-    std::string text = "The controller library \"" + library + "\" could not be used for \"" +
-                       entryPoint + "\": " + reason;
-    if (!searchedIn.empty()) {
-        text += "\n\nIt was looked for in " + searchedIn + ".";
-    }
-    return text;
+// The facts alone, for whoever catches the error without knowing it: the operator's words are the
+// report's (libraryReport()).
+std::string facts(const std::string& library, const std::string& entryPoint,
+                  const std::string& reason) {
+    return library + ": " + entryPoint + ": " + reason;
 }
 
 } // namespace
 
 BindError::BindError(std::string library, std::string entryPoint, Failure failure,
-                     std::string reason, std::string searchedIn)
-    : std::runtime_error(describe(library, entryPoint, reason, searchedIn)),
-      m_library(std::move(library)), m_entryPoint(std::move(entryPoint)), m_failure(failure),
-      m_reason(std::move(reason)), m_searchedIn(std::move(searchedIn)) {}
+                     std::string reason, dynamic_library::Searched searched)
+    : std::runtime_error(facts(library, entryPoint, reason)), m_library(std::move(library)),
+      m_entryPoint(std::move(entryPoint)), m_failure(failure), m_reason(std::move(reason)),
+      m_searched(std::move(searched)) {}
 
 RuntimeLibrary::RuntimeLibrary(std::string fileName) : m_fileName(std::move(fileName)) {}
 
@@ -46,8 +43,8 @@ void* RuntimeLibrary::bind(Entry which) {
         }();
         if (library.address == nullptr) {
             throw BindError(m_fileName, name, library.failure, std::move(library.reason),
-                            library.searchedIn.empty() ? dynamic_library::searchDescription()
-                                                       : std::move(library.searchedIn));
+                            library.searched ? std::move(*library.searched)
+                                             : dynamic_library::searchedPlaces());
         }
         m_handle = library.address;
     }

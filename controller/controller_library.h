@@ -70,20 +70,21 @@ private:
 };
 
 // Raised by a call whose entry point cannot be bound, before anything reaches the library.
-// The panel reports it to the operator and ends.
+// The panel reports it to the operator and ends. It carries the facts; what() gives them unworded
+// (library, entry point and the loader's reason), and the report's unit puts them into words.
 class BindError : public std::runtime_error {
 public:
     using Failure = dynamic_library::Failure;
 
-    // failure says why; searchedIn says where a library that could not be loaded was looked for.
+    // failure says why; searched says where a library that could not be loaded was looked for.
     BindError(std::string library, std::string entryPoint, Failure failure, std::string reason,
-              std::string searchedIn = {});
+              dynamic_library::Searched searched = {});
 
     const std::string& library() const noexcept { return m_library; }
     const std::string& entryPoint() const noexcept { return m_entryPoint; }
     Failure failure() const noexcept { return m_failure; }
     const std::string& reason() const noexcept { return m_reason; }
-    const std::string& searchedIn() const noexcept { return m_searchedIn; }
+    const dynamic_library::Searched& searched() const noexcept { return m_searched; }
     // The library itself could not be loaded, whether it was not found or found and refused; it
     // is then not loaded, and nothing can reach it.
     bool libraryMissing() const noexcept { return m_failure != Failure::NoEntryPoint; }
@@ -93,7 +94,7 @@ private:
     std::string m_entryPoint;
     Failure m_failure;
     std::string m_reason;
-    std::string m_searchedIn;
+    dynamic_library::Searched m_searched;
 };
 
 #define NMC_OVERRIDE(result, name, parameters, arguments) result name parameters override;

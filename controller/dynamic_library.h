@@ -1,8 +1,10 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 // The platform's dynamic loader, behind a few functions so that the binding above them is the same
 // everywhere. One source file per platform implements them; CMake picks it.
@@ -34,23 +36,74 @@ enum class Failure {
     NoEntryPoint,
 };
 
+// One place where a library was looked for, as the loader searched it.
+struct SearchedPlace {
+    enum class Kind {
+        // The path that the program names, the one place where the library is looked for.
+        Named,
+        // The program's own folder (Windows).
+        ProgramFolder,
+        // The Windows system folder, as this process is given it.
+        SystemFolder,
+        // An entry of the search path: LD_LIBRARY_PATH, or PATH on Windows (not named
+        // SearchPath, which windows.h defines as a macro).
+        PathEntry,
+        // The libraries that ldconfig has listed from the folders of /etc/ld.so.conf (Linux).
+        ListedLibraries,
+        // One of the loader's default library folders (Linux).
+        DefaultFolder,
+    };
+    // How the loader reads an entry of the search path.
+    enum class Reading {
+        // As the folder that it names.
+        AsWritten,
+        // As the working folder: an empty entry, or ".".
+        WorkingFolder,
+        // As a folder inside the working folder, since it is relative.
+        InWorkingFolder,
+        // As another folder: folder says which (its tokens expanded, or redirected on Windows).
+        AsOtherFolder,
+        // Not at all: it is not a full path (Windows).
+        NotSearched,
+    };
+
+    Kind kind;
+    // The folder as the loader reads it; the file itself for Named; empty for ListedLibraries.
+    std::string folder;
+    // The search path's entry as it is written.
+    std::string writtenAs;
+    Reading reading = Reading::AsWritten;
+};
+
+// Where a library was looked for: the places in the order of the search, and whether the search
+// stopped at the last of them, at a file of that name that could not be used.
+struct Searched {
+    std::vector<SearchedPlace> places;
+    bool stopped = false;
+};
+
 // What an attempt to open a library or find an entry point gave: the address, or nullptr with the
 // kind of failure and the loader's own reason, which names the file at fault once one was found.
-// For a library that could not be opened, searchedIn says where it was looked for when that was
-// not the whole search that searchDescription() describes: a library given by its path is looked
-// for there only, and a search that stopped at a file that could not be used went no further.
-// Empty otherwise.
+// For a library that could not be opened, searched says where it was looked for when that was
+// not the whole search that searchedPlaces() gives: a library given by its path is looked for there
+// only, and a search that stopped at a file that could not be used went no further. Empty
+// otherwise.
 struct Found {
     Found(void* address_, Failure failure_ = Failure::None, std::string reason_ = {},
-          std::string searchedIn_ = {})
+          std::optional<Searched> searched_ = {})
         : address(address_), failure(failure_), reason(std::move(reason_)),
-          searchedIn(std::move(searchedIn_)) {}
+          searched(std::move(searched_)) {}
 
     void* address;
     Failure failure;
     std::string reason;
-    std::string searchedIn;
+    std::optional<Searched> searched;
 };
+
+// The one place searched for a library that the program names by its path.
+inline Searched namedPlace(const std::string& path) {
+    return {{{SearchedPlace::Kind::Named, path, {}, SearchedPlace::Reading::AsWritten}}, false};
+}
 
 // A path or a name in a sentence, isolated as left-to-right text: between U+2066 and U+2069, and
 // with a left-to-right mark (U+200E) after each folder separator. A folder named in Hebrew or
@@ -101,7 +154,7 @@ void restrictSearch();
 // "nmclib" becomes "libnmclib.so" on Linux and "nmclib.dll" on Windows.
 std::string fileName(std::string_view bareName);
 
-// Opens a library. A name without a folder is found by the platform's search (searchDescription());
+// Opens a library. A name without a folder is found by the platform's search (searchedPlaces());
 // a path is opened there and nowhere else. A library once opened stays loaded until the process
 // ends: a library may run threads of its own, which unloading it under them would crash.
 Found open(const std::string& fileName);
@@ -109,23 +162,20 @@ Found open(const std::string& fileName);
 // Looks an exported entry point up by its name.
 Found lookUp(void* library, const char* name);
 
-// Where open() looks for a name without a folder, in the platform's terms and in the order of the
-// search, with the folders that this process would search now; for an operator who has to put the
-// library in place.
-std::string searchDescription();
+// Where open() looks for a name without a folder, in the order of the search, with the folders
+// that this process would search now.
+Searched searchedPlaces();
 
 // The program's own folder when it runs from a copy unpacked from the portable archive, which
 // has no menu entries and no installer of its own; empty when the platform's installer put it in
 // place (or where there is no portable archive). Told by what the installer leaves.
 std::string portableFolder();
 
-// What an operator does to put a library of that file name where open() finds it, as one
-// sentence in the platform's terms, for the report of a library that is not found.
-std::string placementAdvice(const std::string& fileName);
+// The program's own folder, where the Windows loader looks first (the loader's $ORIGIN on Linux);
+// empty if it cannot be read.
+std::string ownFolder();
 
-// What an operator does about a library of that file name that failed in a way whose remedy is
-// the platform's own (a library that it needs is missing, it is of the other architecture), in
-// the platform's terms; placementAdvice() for any other failure.
-std::string remedy(Failure failure, const std::string& fileName);
+// The processor that this program is built for, by its usual name ("x86-64").
+std::string processorName();
 
 } // namespace nmc::dynamic_library

@@ -415,7 +415,7 @@ struct Seen {
     bool stops = true;
     // What it is, as the end of a sentence that begins with its path.
     std::string what;
-    // The place of the search where it lies: an index into the places of describe().
+    // The place of the search where it lies: an index into the places of places().
     std::size_t place = 0;
     // The loader never looks there: a folder of /etc/ld.so.conf whose file ldconfig did not list.
     bool unlisted = false;
@@ -857,50 +857,39 @@ Search search(const std::string& fileName, bool untilStop) {
     return result;
 }
 
-// The description of the search up to the place where it stopped (all of it for none).
-std::string describe(const Search& search, std::optional<std::size_t> stoppedAt) {
-    std::string path;
+// The places of the search up to the place where it stopped (all of it for none).
+Searched places(const Search& search, std::optional<std::size_t> stoppedAt) {
+    using Kind = SearchedPlace::Kind;
+    using Reading = SearchedPlace::Reading;
+    Searched searched;
     std::size_t place = 0;
-    const std::string program = programFolder();
     for (const SearchFolder& folder : search.folders.searchPath) {
         if (stoppedAt && place++ > *stoppedAt) {
             break;
         }
-        path += path.empty() ? "" : "; ";
-        const std::string& entry = folder.written;
+        Reading reading = Reading::AsWritten;
         if (folder.folder == ".") {
-            path += entry.empty() ? "an empty entry, which the system's loader reads as the working "
-                                    "folder"
-                                  : "\"" + isolated(entry) +
-                                        "\", which the system's loader reads as the working folder";
+            reading = Reading::WorkingFolder;
         } else if (folder.folder.front() != '/') {
-            path += "\"" + isolated(entry) + "\", which the system's loader reads in the working folder";
-        } else if (folder.folder != entry) {
-            path += "\"" + isolated(entry) + "\", which the system's loader reads as " +
-                    isolated(folder.folder);
-        } else {
-            path += isolated(entry);
+            reading = Reading::InWorkingFolder;
+        } else if (folder.folder != folder.written) {
+            reading = Reading::AsOtherFolder;
         }
+        searched.places.push_back({Kind::PathEntry, folder.folder, folder.written, reading});
     }
-    std::string text = "the folders on LD_LIBRARY_PATH (" +
-                       (search.folders.searchPath.empty() ? std::string("not set") : path) + ")";
     const std::size_t cachePlace = search.folders.searchPath.size();
+    searched.stopped = stoppedAt.has_value();
     if (stoppedAt && *stoppedAt < cachePlace) {
-        return text + ", where the search stopped at the first file of that name that could not be "
-                      "used and went no further";
+        return searched;
     }
-    text += ", then the libraries that ldconfig has listed from the folders of /etc/ld.so.conf";
+    searched.places.push_back({Kind::ListedLibraries, {}, {}, Reading::AsWritten});
     if (stoppedAt && *stoppedAt == cachePlace) {
-        return text + ", where the search stopped at the first of them that could not be used and "
-                      "went no further";
+        return searched;
     }
-    std::string defaults;
     for (const std::string& folder : search.folders.defaults) {
-        defaults += (defaults.empty() ? "" : ", ") + isolated(folder);
+        searched.places.push_back({Kind::DefaultFolder, folder, folder, Reading::AsWritten});
     }
-    return text + ", then the system's default library folders" +
-           (defaults.empty() ? std::string() : " (" + defaults + ")") +
-           ", as the system's loader searches them for every library of the program";
+    return searched;
 }
 
 // The loader's words with the file that they name isolated, as every path of the report is.
@@ -931,22 +920,22 @@ Found open(const std::string& fileName) {
     // The file that the loader will take, and where it was looked for, for the check of the
     // libraries that it needs.
     std::string taken;
-    std::string takenSearchedIn;
-    const auto refuseAhead = [&](const Seen& seen, std::string searchedIn) {
+    std::optional<Searched> takenSearchedIn;
+    const auto refuseAhead = [&](const Seen& seen, Searched searchedIn) {
         return Found{nullptr, seen.failure, isolated(seen.file) + " " + seen.what,
                      std::move(searchedIn)};
     };
     if (isPath) {
         if (std::optional<Seen> seen = examine(fileName);
             seen && (seen->failure == Failure::Damaged || seen->waits)) {
-            const std::string only = isolated(fileName) + " only, the place that the program names";
+            const Searched only = namedPlace(fileName);
             if (seen->waits && !loadedByName(fileName)) {
                 return refuseAhead(*seen, only);
             }
             refusedAhead = refuseAhead(*seen, only);
         } else if (seen && seen->failure == Failure::None) {
             taken = fileName;
-            takenSearchedIn = isolated(fileName) + " only, the place that the program names";
+            takenSearchedIn = namedPlace(fileName);
         }
     } else {
         const Search ahead = search(fileName, true);
@@ -957,12 +946,12 @@ Found open(const std::string& fileName) {
                 // Even the question below whether a copy is loaded already would wait: without a
                 // loaded object of that name, the loader answers it by searching, and opens the
                 // file on its way.
-                return refuseAhead(seen, describe(ahead, seen.place));
+                return refuseAhead(seen, places(ahead, seen.place));
             }
-            refusedAhead = refuseAhead(seen, describe(ahead, seen.place));
+            refusedAhead = refuseAhead(seen, places(ahead, seen.place));
         } else if (!ahead.seen.empty() && ahead.seen.back().failure == Failure::None) {
             taken = ahead.seen.back().file;
-            takenSearchedIn = describe(ahead, ahead.seen.back().place);
+            takenSearchedIn = places(ahead, ahead.seen.back().place);
         }
     }
     // A copy that is loaded already (LD_PRELOAD) is the one that the loader hands out; it maps
@@ -1015,8 +1004,7 @@ Found open(const std::string& fileName) {
         if (seen && seen->failure != Failure::None) {
             reason = isolated(fileName) + " " + seen->what + " (the system's loader: " + said + ")";
         }
-        return {nullptr, failure, std::move(reason),
-                isolated(fileName) + " only, the place that the program names"};
+        return {nullptr, failure, std::move(reason), namedPlace(fileName)};
     }
     // The loader says the same of a name that it found nowhere and of files that it passed over;
     // the places that it searched tell them apart. The file at which it stopped is the one at
@@ -1068,11 +1056,11 @@ Found open(const std::string& fileName) {
     if (!passedOver.empty()) {
         reason += "; before it, the system's loader passed over " + passedOver;
     }
-    std::string searchedIn;
+    std::optional<Searched> searched;
     if (atFault->stops && !atFault->unlisted) {
-        searchedIn = describe(looked, atFault->place);
+        searched = places(looked, atFault->place);
     }
-    return {nullptr, failure, std::move(reason), std::move(searchedIn)};
+    return {nullptr, failure, std::move(reason), std::move(searched)};
 }
 
 Found lookUp(void* library, const char* name) {
@@ -1088,10 +1076,10 @@ Found lookUp(void* library, const char* name) {
     return {address};
 }
 
-std::string searchDescription() {
+Searched searchedPlaces() {
     Search folderOnly;
     folderOnly.folders = folders();
-    return describe(folderOnly, std::nullopt);
+    return places(folderOnly, std::nullopt);
 }
 
 // The panel is installed here from its package only.
@@ -1099,52 +1087,12 @@ std::string portableFolder() {
     return {};
 }
 
-std::string placementAdvice(const std::string& fileName) {
-    // ldconfig lists a library by the name written inside it (its SONAME): one that calls itself
-    // libnmclib.so.1 is not found by the name libnmclib.so without a link of that name to it,
-    // unless it is in one of the loader's default folders.
-    return "To use a controller, install its library " + fileName +
-           " into a system library folder such as /usr/local/lib and run \"sudo ldconfig\", "
-           "after which \"ldconfig -p\" lists " +
-           fileName + " (a library that names itself otherwise, such as " + fileName +
-           ".1, is listed by that name only: keep it under that name and add a link " + fileName +
-           " to it), or start the program with the library's folder on LD_LIBRARY_PATH.";
+std::string ownFolder() {
+    return programFolder();
 }
 
-std::string remedy(Failure failure, const std::string& fileName) {
-    const std::string bits = sizeof(void*) == 8 ? "64" : "32";
-    switch (failure) {
-    case Failure::NeedsMissing:
-        return "Install what " + fileName +
-               " needs, as the library's maker says: the details below name the library or "
-               "function that is missing (\"ldd -r\" on the library lists them all).";
-    case Failure::OtherArchitecture:
-        return "This panel is a " + bits + "-bit program for " + ownProcessor() +
-               ", and a library loads only into a program built for the same processor and "
-               "width: in place of the file named in the details below, install the " +
-               bits + "-bit version of " + fileName + " for " + ownProcessor() + ".";
-    case Failure::Unreadable:
-        return "Let every user of the panel read the file named in the details below, as every "
-               "library must be readable, for example with \"sudo chmod a+r\" on it (and "
-               "\"sudo chmod a+rx\" on a folder on its way that they may not enter).";
-    case Failure::BrokenLink:
-        return "Replace the symbolic link named in the details below with the controller library " +
-               fileName + " itself, or make it lead to that library.";
-    case Failure::NotListed:
-        return R"(Run "sudo ldconfig", after which "ldconfig -p" lists )" + fileName +
-               " from the file named in the details below (a library that names itself "
-               "otherwise, such as " +
-               fileName + ".1, is listed by that name only: keep it under that name and add a link " +
-               fileName + " to it).";
-    case Failure::None:
-    case Failure::NotFound:
-    case Failure::NotALibrary:
-    case Failure::NoEntryPoint:
-    case Failure::Refused:
-    case Failure::Damaged:
-        break;
-    }
-    return placementAdvice(fileName);
+std::string processorName() {
+    return ownProcessor();
 }
 
 } // namespace nmc::dynamic_library

@@ -383,9 +383,9 @@ Found open(const std::string& fileName) {
     if (!path.empty()) {
         path = fullPath(path);
     }
-    std::string searchedIn;
+    std::optional<Searched> searchedIn;
     if (named) {
-        searchedIn = isolated(toUtf8(path)) + " only, the place that the program names";
+        searchedIn = namedPlace(toUtf8(path));
     }
     if (path.empty() || !isFile(path)) {
         return {nullptr, Failure::NotFound, systemMessage(ERROR_MOD_NOT_FOUND, fileName),
@@ -456,7 +456,9 @@ std::wstring redirected(std::wstring folder, const std::wstring& asked, const st
     return given + inside;
 }
 
-std::string searchDescription() {
+Searched searchedPlaces() {
+    using Kind = SearchedPlace::Kind;
+    using Reading = SearchedPlace::Reading;
     // A 32-bit program on 64-bit Windows that names System32, or a folder inside it, is given
     // SysWOW64, on PATH too.
     const std::wstring asked = [] {
@@ -465,24 +467,27 @@ std::string searchDescription() {
         return folder;
     }();
     const std::wstring given = systemFolder();
-    std::string folders;
+    Searched searched;
+    const std::string program = toUtf8(programFolder());
+    searched.places.push_back({Kind::ProgramFolder, program, program, Reading::AsWritten});
+    searched.places.push_back(
+        {Kind::SystemFolder, toUtf8(given), toUtf8(given), Reading::AsWritten});
     for (const std::wstring& folder : pathEntries()) {
-        folders += folders.empty() ? "" : "; ";
         const std::wstring instead =
             sameFolder(asked, given) ? std::wstring() : redirected(folder, asked, given);
         if (!isAbsoluteFolder(folder)) {
             // A relative entry, or a variable that was never expanded (%SystemRoot%\System32).
-            folders += "\"" + isolated(toUtf8(folder)) + "\" (not a full path, so not searched)";
+            searched.places.push_back(
+                {Kind::PathEntry, toUtf8(folder), toUtf8(folder), Reading::NotSearched});
         } else if (!instead.empty()) {
-            folders += isolated(toUtf8(instead)) + " (named as " + isolated(toUtf8(folder)) + ")";
+            searched.places.push_back(
+                {Kind::PathEntry, toUtf8(instead), toUtf8(folder), Reading::AsOtherFolder});
         } else {
-            folders += isolated(toUtf8(folder));
+            searched.places.push_back(
+                {Kind::PathEntry, toUtf8(folder), toUtf8(folder), Reading::AsWritten});
         }
     }
-    return "the program's own folder (" + isolated(toUtf8(programFolder())) +
-           "), then the Windows system folder (" + isolated(toUtf8(given)) +
-           "), then the folders on PATH (" + (folders.empty() ? std::string("none") : folders) +
-           "); the first folder that holds it decides; never the working folder";
+    return searched;
 }
 
 // The installer writes its uninstaller, Uninstall.exe, beside the program's folder bin\; the zip
@@ -492,44 +497,12 @@ std::string portableFolder() {
     return isFile(inFolder(folderOf(folder), L"Uninstall.exe")) ? std::string() : toUtf8(folder);
 }
 
-std::string placementAdvice(const std::string& fileName) {
-    return "To use a controller, put its library " + fileName + " into the program's folder (" +
-           isolated(toUtf8(programFolder())) + ") or into a folder on PATH.";
+std::string ownFolder() {
+    return toUtf8(programFolder());
 }
 
-std::string remedy(Failure failure, const std::string& fileName) {
-    switch (failure) {
-    case Failure::NeedsMissing:
-        return "Put the DLLs that " + fileName +
-               " needs beside it, in its own folder, as the library's maker says: they are looked "
-               "for there, in the program's folder and in the Windows system folder only, and a "
-               "DLL of the same name that the panel has loaded already, such as one of its own, "
-               "is used in their place. The details below give the loader's reason.";
-    case Failure::OtherArchitecture: {
-        // A portable copy is replaced by the other architecture's zip, an installed panel by
-        // its installer.
-        const bool portable = !portableFolder().empty();
-        return "This panel is the " + bits(true) + "-bit one, and a " + bits(false) + "-bit " +
-               fileName + " loads only into the " + bits(false) + "-bit panel: " +
-               (portable ? "use that one (its zip is kestravo-example-" + std::string(KESTRAVO_VERSION) +
-                               "-win" + bits(false) + ".zip)"
-                         : "install that one (its installer is kestravo-example-" +
-                               std::string(KESTRAVO_VERSION) + "-win" + bits(false) + ".exe)") +
-               " in place of this one, or get the " + bits(true) + "-bit " + fileName +
-               " from the library's maker.";
-    }
-    case Failure::None:
-    case Failure::NotFound:
-    case Failure::NotALibrary:
-    case Failure::NoEntryPoint:
-    case Failure::Refused:
-    case Failure::Unreadable:
-    case Failure::BrokenLink:
-    case Failure::Damaged:
-    case Failure::NotListed:
-        break;
-    }
-    return placementAdvice(fileName);
+std::string processorName() {
+    return pe::machineName(kOwnMachine);
 }
 
 } // namespace nmc::dynamic_library

@@ -34,7 +34,6 @@ const std::string kRecordingLibrary = RECORDING_LIBRARY;
 const std::string kPartialLibraryPrefix = PARTIAL_LIBRARY_PREFIX;
 const std::string kLibrarySuffix = LIBRARY_SUFFIX;
 const std::string kGarbageLibrary = GARBAGE_LIBRARY;
-const std::string kProgramFolder = PROGRAM_FOLDER;
 const std::string kStaticStatePrefix = STATIC_STATE_PREFIX;
 
 // Points the recording library at a fresh file and reads back what it wrote.
@@ -143,27 +142,8 @@ TEST_F(BindingTest, AMissingLibraryFailsTheCallWithTheLibraryEntryPointReasonAnd
         EXPECT_THAT(error.what(), HasSubstr(name));
         EXPECT_THAT(error.what(), HasSubstr("NmcShutdown"));
         EXPECT_THAT(error.what(), HasSubstr(error.reason()));
-        EXPECT_THAT(error.what(), HasSubstr("looked for in " + error.searchedIn()));
     }
     EXPECT_FALSE(library.isLoaded());
-}
-
-// The operator's remedy names the library and the places that this platform's loader searches.
-TEST(PlacementAdvice, NamesTheLibraryAndWhereThisPlatformsLoaderFindsIt) {
-    const std::string name = RuntimeLibrary::defaultFileName();
-    const std::string advice = nmc::dynamic_library::placementAdvice(name);
-    EXPECT_THAT(advice, HasSubstr(" " + name + " "));
-    const std::vector<std::string> places =
-        kLibrarySuffix == ".dll"
-            ? std::vector<std::string>{"the program's folder (" +
-                                           nmc::dynamic_library::isolated(kProgramFolder) + ")",
-                                       "a folder on PATH"}
-            : std::vector<std::string>{"/usr/local/lib", "sudo ldconfig", "LD_LIBRARY_PATH"};
-    for (const std::string& place : places) {
-        EXPECT_THAT(advice, HasSubstr(place));
-    }
-    EXPECT_THAT(advice, ::testing::EndsWith("."));
-    EXPECT_EQ(advice.find('\n'), std::string::npos);
 }
 
 TEST_F(BindingTest, ReadsOnlyTheBitsOfTheDeclaredResultWhateverTheLibraryLeavesAbove) {

@@ -1,6 +1,7 @@
 // The operator window itself, offscreen, with a recording library in the controller's place.
 
 #include "layout_checks.h"
+#include "library_report.h"
 #include "main_form_fixture.h"
 
 #include <QAccessible>
@@ -341,7 +342,7 @@ TEST_F(MainFormTest, ALibraryThatCannotBeBoundIsReportedInPlainWordsAndEndsThePr
             ADD_FAILURE() << "NmcInit did not fail";
         } catch (const nmc::BindError& error) {
             EXPECT_THAT(details, HasSubstr(": " + error.reason() + "."));
-            EXPECT_EQ(details.find("It was looked for in " + error.searchedIn()) !=
+            EXPECT_EQ(details.find("It was looked for in " + searchDescription(error.searched())) !=
                           std::string::npos,
                       c.searched);
         }

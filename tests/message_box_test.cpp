@@ -47,18 +47,16 @@ std::string missingLibraryReport() {
 // The report of a library that is not installed, whose search names these folders on
 // LD_LIBRARY_PATH.
 std::string reportNaming(const std::vector<std::string>& folders) {
-    using nmc::dynamic_library::isolated;
-    std::string named;
+    using Place = nmc::dynamic_library::SearchedPlace;
+    nmc::dynamic_library::Searched searched;
     for (const std::string& folder : folders) {
-        named += (named.empty() ? "" : "; ") + isolated(folder);
+        searched.places.push_back({Place::Kind::PathEntry, folder, folder});
     }
+    searched.places.push_back({Place::Kind::ListedLibraries, {}, {}});
     const nmc::BindError error("libnmclib.so", "NmcInit", nmc::dynamic_library::Failure::NotFound,
                                "libnmclib.so: cannot open shared object file: No such file or "
                                "directory",
-                               "the folders on LD_LIBRARY_PATH (" + named +
-                                   "), then the libraries that ldconfig has listed from the "
-                                   "folders of /etc/ld.so.conf, then the system's default "
-                                   "library folders");
+                               searched);
     return libraryReport(error);
 }
 

@@ -71,7 +71,10 @@ private:
             using Failure = nmc::BindError::Failure;
             throw nmc::BindError("libnmclib.so", name,
                                  libraryMissing ? Failure::NotFound : Failure::NoEntryPoint,
-                                 "not there", libraryMissing ? "the test's imagination" : "");
+                                 "not there",
+                                 libraryMissing
+                                     ? nmc::dynamic_library::namedPlace("the test's imagination")
+                                     : nmc::dynamic_library::Searched{});
         }
         std::string line = name;
         ((line += ' ', line += field(args)), ...);

@@ -149,6 +149,42 @@ const std::vector<Case>& cases() {
     return table;
 }
 
+// The failure as a log gives it: the library, the entry point, the loader's reason and the search.
+TEST(BindFailure, NamesTheLibraryTheEntryPointTheReasonAndTheSearch) {
+    const std::string name = std::string("nmclib-that-is-not-installed") + LIBRARY_SUFFIX;
+    try {
+        nmc::RuntimeLibrary(name).NmcShutdown();
+        FAIL() << "NmcShutdown did not fail";
+    } catch (const nmc::BindError& error) {
+        const std::string text = bindFailure(error);
+        EXPECT_THAT(text, HasSubstr(name));
+        EXPECT_THAT(text, HasSubstr("NmcShutdown"));
+        EXPECT_THAT(text, HasSubstr(error.reason()));
+        EXPECT_THAT(text, HasSubstr("looked for in " + searchDescription(error.searched())));
+    }
+}
+
+// The operator's remedy names the library and the places that this platform's loader searches.
+TEST(PlacementAdvice, NamesTheLibraryAndWhereThisPlatformsLoaderFindsIt) {
+    if (kInstalledCopy) {
+        GTEST_SKIP() << "the copy laid out as installed checks what differs only";
+    }
+    const std::string name = nmc::RuntimeLibrary::defaultFileName();
+    const std::string advice = placementAdvice(name);
+    EXPECT_THAT(advice, HasSubstr(" " + name + " "));
+    const std::vector<std::string> places =
+        kWindows
+            ? std::vector<std::string>{"the program's folder (" +
+                                           nmc::dynamic_library::isolated(PROGRAM_FOLDER) + ")",
+                                       "a folder on PATH"}
+            : std::vector<std::string>{"/usr/local/lib", "sudo ldconfig", "LD_LIBRARY_PATH"};
+    for (const std::string& place : places) {
+        EXPECT_THAT(advice, HasSubstr(place));
+    }
+    EXPECT_THAT(advice, ::testing::EndsWith("."));
+    EXPECT_EQ(advice.find('\n'), std::string::npos);
+}
+
 TEST(LibraryReport, SaysWhatHappenedThenItsOwnRemedyByTheLibrarysFileNameThenTheDetails) {
     if (kInstalledCopy) {
         GTEST_SKIP() << "the copy laid out as installed checks what differs only";
@@ -246,8 +282,10 @@ TEST(LibraryReport, OfAFileThatTheLoaderCouldNotSeeNamesItAndTheRemedy) {
     };
     for (const Made& m : made) {
         SCOPED_TRACE(m.firstSentence);
-        const nmc::BindError error("libnmclib.so", "NmcInit", m.failure, m.reason,
-                                   "the folders on LD_LIBRARY_PATH (not set)");
+        // A search with LD_LIBRARY_PATH not set.
+        const nmc::BindError error(
+            "libnmclib.so", "NmcInit", m.failure, m.reason,
+            {{{nmc::dynamic_library::SearchedPlace::Kind::ListedLibraries, {}, {}}}, false});
         const std::vector<std::string> parts = paragraphs(libraryReport(error));
         ASSERT_EQ(parts.size(), 4U);
         EXPECT_EQ(parts[0], m.firstSentence);

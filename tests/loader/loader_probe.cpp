@@ -22,6 +22,7 @@
 // It prints what it saw, for the test log.
 
 #include "controller_library.h"
+#include "library_report.h"
 
 #include <algorithm>
 #include <cctype>
@@ -205,13 +206,13 @@ int main(int argc, char* argv[]) {
         }
         return failures;
     } catch (const nmc::BindError& error) {
-        std::printf("report: %s\n", error.what());
+        const std::string marked = bindFailure(error);
+        std::printf("report: %s\n", marked.c_str());
         if (options->expect == Expect::Lacks) {
             return check(!error.libraryMissing() && error.entryPoint() == "NmcShutdown" &&
                              recorded("NmcInit COM1 19200"),
                          "a library without NmcShutdown was loaded and reached");
         }
-        const std::string marked = error.what();
         const std::string report = nmc::dynamic_library::withoutIsolates(marked);
         int failures =
             check(!shouldLoad, "the library was not loaded") +
