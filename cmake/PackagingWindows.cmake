@@ -221,7 +221,8 @@ set(CPACK_NSIS_DEFINES "
   !define MUI_WELCOMEPAGE_TEXT \"${welcome}\"
   !define MUI_FINISHPAGE_TEXT \"${finish}\"")
 
-# The installer keeps its Start-menu folder under Software\<vendor>\<key>; the uninstaller
+# The installer keeps its own state, its folders and its Start-menu folder, under
+# Software\<vendor>\<key> (INSTALLER_STATE_KEY in data/windows/NSIS.template.in); the uninstaller
 # removes that key, and the vendor's key too once it is empty.
 set(CPACK_NSIS_DELETE_ICONS_EXTRA "
   DeleteRegKey /ifempty SHCTX \"Software\\${KESTRAVO_VENDOR}\"")

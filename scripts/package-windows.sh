@@ -6,10 +6,11 @@
 # zip of the same files (cmake/PortableZip.cmake) and the Windows Installer package
 # (cmake/WindowsInstallerPackage.cmake). The same commit gives the same zips, installers and
 # packages, byte for byte (scripts/reproducible.sh); a SHA256SUMS file beside them holds their
-# checksums. Everything but the last lines goes to standard error; they are the paths of the
-# portable zips, 64-bit first, then those of the installers, then those of the Windows Installer
-# packages, one a line: kestravo-example-VERSION-win64.zip, -win32.zip, -win64.exe, -win32.exe,
-# -win64.msi, -win32.msi. With architectures given, it builds only theirs.
+# checksums. Everything but the last lines goes to standard error; they name the portable zips,
+# 64-bit first, then the installers, then the Windows Installer packages, NAME=PATH one a line:
+# zip-win64=…/kestravo-example-VERSION-win64.zip, zip-win32=…-win32.zip,
+# installer-win64=…-win64.exe, installer-win32=…-win32.exe, msi-win64=…-win64.msi,
+# msi-win32=…-win32.msi. With architectures given, it builds only theirs.
 #
 # Signing (scripts/sign-windows.sh): with a PKCS#12 file of the maintainer's certificate and key
 # and a file that holds its password, it signs the programs and the project's DLLs, the
@@ -93,9 +94,8 @@ for arch in "${architectures[@]}"; do
     # Under fakeroot, so that the builder's user and group ids reach no archive entry (the zip,
     # the installer).
     (cd "$build" && fakeroot cpack -G NSIS) >&2
-    installer=$(ls "$build"/kestravo-example-*-win$bits.exe)
-    installers+=("$installer")
-    zips+=("$(ls "$build"/kestravo-example-*-win$bits.zip)")
-    packages+=("$(ls "$build"/kestravo-example-*-win$bits.msi)")
+    zips+=("zip-win$bits=$(ls "$build"/kestravo-example-*-win$bits.zip)")
+    installers+=("installer-win$bits=$(ls "$build"/kestravo-example-*-win$bits.exe)")
+    packages+=("msi-win$bits=$(ls "$build"/kestravo-example-*-win$bits.msi)")
 done
 print_artefacts "${zips[@]}" "${installers[@]}" "${packages[@]}"

@@ -3,8 +3,8 @@
 # hardening flags (position-independent executable, stack protector, _FORTIFY_SOURCE, full RELRO
 # and immediate binding), installs it under /usr and packs it with CPack. The same commit gives
 # the same .deb, byte for byte (scripts/reproducible.sh); build-package/SHA256SUMS holds its
-# checksum. Everything but the last line goes to standard error; the last line of output is the
-# path of the .deb.
+# checksum. Everything but the last line goes to standard error; the last line of output names the
+# .deb: deb=PATH.
 #   scripts/package.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -25,4 +25,4 @@ cmake --preset package -DCMAKE_C_FLAGS="$cflags" -DCMAKE_CXX_FLAGS="$cxxflags" \
 cmake --build --preset package >&2
 (cd build-package && cpack -G DEB) >&2
 
-print_artefacts build-package/kestravo-example_*.deb
+print_artefacts "deb=$(ls build-package/kestravo-example_*.deb)"

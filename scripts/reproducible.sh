@@ -6,7 +6,7 @@
 #   date of the last entry of data/changelog in a copy without its git history. A date that the
 #   caller has set already is kept.
 # - The umask is Debian's build umask, so that the caller's never reaches a permission.
-# It also defines print_artefacts.
+# It also defines print_artefacts, which prints what the packaging scripts made.
 
 umask 022
 
@@ -25,13 +25,15 @@ if [[ -z ${SOURCE_DATE_EPOCH:-} ]]; then
 fi
 export SOURCE_DATE_EPOCH
 
-# print_artefacts FILE...
+# print_artefacts NAME=FILE...
 # Writes a SHA256SUMS file into each folder of the given files, with the checksums of the given
-# files that are in it, then prints the files' full paths, one a line.
+# files that are in it, then prints each file's name and full path, NAME=PATH, one a line, in the
+# order given, so that a caller picks an artefact by its name (sed -n 's/^deb=//p').
 print_artefacts() {
-    local file dir paths=() dirs
-    for file in "$@"; do
-        paths+=("$(realpath "$file")")
+    local artefact file dir names=() paths=() dirs i
+    for artefact in "$@"; do
+        names+=("${artefact%%=*}")
+        paths+=("$(realpath "${artefact#*=}")")
     done
     mapfile -t dirs < <(for file in "${paths[@]}"; do dirname "$file"; done | sort -u)
     for dir in "${dirs[@]}"; do
@@ -41,5 +43,7 @@ print_artefacts() {
             fi
         done >"$dir/SHA256SUMS"
     done
-    printf '%s\n' "${paths[@]}"
+    for i in "${!paths[@]}"; do
+        printf '%s=%s\n' "${names[i]}" "${paths[i]}"
+    done
 }

@@ -33,31 +33,39 @@ for preset in windows-x64 windows-x86; do
 done
 
 echo "== Debian package"
-package_output=$(scripts/package.sh)
-deb=$(tail -n 1 <<<"$package_output")
-tests/package/check_package.sh "$deb" build/bin/layout_targets
+# The packaging scripts print each artefact as NAME=PATH (deb; zip-, installer- and msi-win64 and
+# -win32); the checks take each by its name.
+printed=$(scripts/package.sh)
+artefact() {
+    local path
+    path=$(sed -n "s/^$1=//p" <<<"$printed")
+    [[ -n $path ]] || { echo "the packaging printed no artefact named $1" >&2; return 1; }
+    echo "$path"
+}
+tests/package/check_package.sh "$(artefact deb)" build/bin/layout_targets
 
 echo "== Windows installers (under Wine)"
-windows_output=$(scripts/package-windows.sh)
-# The artefact of the given kind (exe, msi, zip) and architecture (64, 32), by its name.
-windows_artefact() { grep -E -- "/kestravo-example-[^/]*-win$2\.$1\$" <<<"$windows_output"; }
-tests/package/check_windows_installer.sh "$(windows_artefact exe 64)" \
+printed+=$'\n'$(scripts/package-windows.sh)
+tests/package/check_windows_installer.sh "$(artefact installer-win64)" \
     build-win64/tests/recording/nmclib.dll build/bin/layout_targets
-tests/package/check_windows_installer.sh "$(windows_artefact exe 32)" \
+tests/package/check_windows_installer.sh "$(artefact installer-win32)" \
     build-win32/tests/recording/nmclib.dll build/bin/layout_targets
-tests/package/check_windows_deployment.sh "$(windows_artefact exe 64)" \
-    "$(windows_artefact exe 32)" build-win64/tests/recording/nmclib.dll \
+tests/package/check_windows_deployment.sh "$(artefact installer-win64)" \
+    "$(artefact installer-win32)" build-win64/tests/recording/nmclib.dll \
     build-win32/tests/recording/nmclib.dll build/bin/layout_targets
 
 echo "== Windows Installer packages (under Wine), and signing"
-tests/package/check_windows_msi.sh "$(windows_artefact msi 64)" "$(windows_artefact msi 32)" \
+tests/package/check_windows_msi.sh "$(artefact msi-win64)" "$(artefact msi-win32)" \
     build-win64/tests/recording/nmclib.dll build-win32/tests/recording/nmclib.dll \
     build/bin/layout_targets
-mapfile -t windows_artefacts < <(grep -E -- '-win(64|32)\.(exe|msi|zip)$' <<<"$windows_output")
+windows_artefacts=()
+for name in {zip,installer,msi}-win{64,32}; do
+    windows_artefacts+=("$(artefact "$name")")
+done
 tests/package/check_windows_signing.sh "${windows_artefacts[@]}"
 
 echo "== reproducible packaging: everything packaged again elsewhere and compared"
-mapfile -t artefacts < <(printf '%s\n%s\n' "$package_output" "$windows_output")
+mapfile -t artefacts < <(sed 's/^[^=]*=//' <<<"$printed")
 tests/package/check_reproducible.sh "x86_64 i686" "${artefacts[@]}"
 
 echo "== fuzzing"

@@ -4,9 +4,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$PWD
+# The builds make the compiler's warnings errors (-Werror in the compile databases); here the
+# compiler's warnings are clang's, which the checks below do not include, and stay warnings.
+tidy=(run-clang-tidy -quiet -extra-arg=-Wno-error)
 
-run-clang-tidy -p build -quiet "$top/(app|controller|procedures|simulator|tests)/.*\.(cpp|c)$" >build/tidy.log 2>&1 &&
-    run-clang-tidy -p build-fuzz -quiet "$top/fuzz/.*\.cpp$" >>build/tidy.log 2>&1 &&
+"${tidy[@]}" -p build "$top/(app|controller|procedures|simulator|tests)/.*\.(cpp|c)$" >build/tidy.log 2>&1 &&
+    "${tidy[@]}" -p build-fuzz "$top/fuzz/.*\.cpp$" >>build/tidy.log 2>&1 &&
     ! grep -qE '(warning|error):' build/tidy.log || {
     grep -E -A3 '(warning|error):' build/tidy.log >&2
     echo "clang-tidy found the problems above" >&2

@@ -26,7 +26,9 @@ options=(--attach-signatures "$release/signatures")
 
 rebuilt=$(scripts/package-windows.sh "${options[@]}" "${architectures[@]}")
 differing=0
-while IFS= read -r file; do
+# Each line of the packaging's output is NAME=PATH.
+while IFS= read -r line; do
+    file=${line#*=}
     name=$(basename "$file")
     if [[ ! -f $release/$name ]]; then
         echo "$name: not in $release"

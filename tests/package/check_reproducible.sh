@@ -11,8 +11,8 @@
 #
 # WINDOWS_ARCHITECTURES is the list, separated by spaces, of the Windows builds that are made again
 # ("x86_64", or "x86_64 i686" for all); the .deb always is. Each ARTEFACT is a file that
-# scripts/package.sh or scripts/package-windows.sh printed; those that the second build does not
-# make again are listed as not compared. The second build reuses the Qt for Windows of the cache.
+# scripts/package.sh or scripts/package-windows.sh printed (the PATH of its NAME=PATH lines); those
+# that the second build does not make again are listed as not compared. The second build reuses the Qt for Windows of the cache.
 set -euo pipefail
 
 (($# >= 2)) || { echo "usage: $0 WINDOWS_ARCHITECTURES ARTEFACT..." >&2; exit 2; }
@@ -52,10 +52,10 @@ started=$SECONDS
     { tail -n 40 "$work/rebuild.log" >&2; fail "the second packaging failed"; }
 echo "reproducible: packaged again in $((SECONDS - started)) s"
 
-# Every line of the scripts' output that names a file is an artefact.
+# Every line of the scripts' output, NAME=PATH, names an artefact.
 rebuilt=()
 while IFS= read -r line; do
-    [[ -f $line ]] && rebuilt+=("$line")
+    [[ -f ${line#*=} ]] && rebuilt+=("${line#*=}")
 done <"$work/rebuilt.txt"
 ((${#rebuilt[@]})) || fail "the second packaging printed no artefact"
 

@@ -16,7 +16,7 @@
 #
 #   check_windows_signing.sh UNSIGNED_ARTEFACT...
 #
-# The artefacts are those that scripts/package-windows.sh printed (zips, installers, MSIs).
+# The artefacts are the files that scripts/package-windows.sh printed (zips, installers, MSIs).
 set -euo pipefail
 
 (($# >= 1)) || { echo "usage: $0 UNSIGNED_ARTEFACT..." >&2; exit 2; }
@@ -96,7 +96,8 @@ clone "$work/a"
 started=$SECONDS
 signed_packaging
 echo "signing: signed packaging in a fresh clone in $((SECONDS - started)) s"
-mapfile -t signed <"$work/signed.txt"
+# (The packaging prints NAME=PATH lines.)
+mapfile -t signed < <(sed 's/^[^=]*=//' "$work/signed.txt")
 release=$work/release
 mkdir -p "$release/signatures"
 cp "${signed[@]}" "$release/"
