@@ -229,11 +229,11 @@ settled_picture() {
     done
     fail "${case:+$case: }the window ${before:+did not change or }did not settle"
 }
-# Two pictures of the same size that differ in at most 50 pixels.
+# Two pictures of the same size that differ in at most 50 pixels (picture_tolerance, if set).
 pictures_agree() {
     local differing
     differing=$(compare -metric AE "$1" "$2" null: 2>&1) || [[ $differing =~ ^[0-9]+$ ]] || return 1
-    ((differing <= 50))
+    ((differing <= ${picture_tolerance:-50}))
 }
 # The same for the panel's window, exactly as it is: no pixel may differ.
 panel_picture() {
