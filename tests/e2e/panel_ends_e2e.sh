@@ -12,7 +12,7 @@ partial_dir=$(realpath "$3")
 static_state_dir=$(realpath "$4")
 
 source "$(dirname "$0")/x11_session.sh"
-command -v python3 >/dev/null || fail "needs 'python3', which is not installed (scripts/install-deps.sh installs it)"
+needs python3
 
 record=$work/calls.txt
 

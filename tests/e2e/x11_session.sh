@@ -1,45 +1,9 @@
 # Shared by the tests that drive the built panel in a private X server: starts Xvfb and a window
 # manager, finds the panel's controls from its window geometry, and acts on them with real X input
-# events. Source it; it sets DISPLAY and removes its work folder (\$work) on exit.
+# events. Source it; it sets DISPLAY, and removes its work folder (\$work, test_session.sh) on exit.
 
-fail() { echo "e2e: $*" >&2; exit 1; }
-
-for tool in Xvfb openbox xdotool xwininfo xprop import; do
-    command -v "$tool" >/dev/null || fail "needs '$tool', which is not installed (scripts/install-deps.sh installs it)"
-done
-
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-# Every wait lasts until the event it needs, for as long as the test's own time limit allows: the
-# test's CTest time-out, handed to it in e2e_time_limit (in seconds), less a few seconds in which
-# the test still says what it was waiting for before CTest would end it. On a quiet machine each
-# wait ends within milliseconds; on a loaded one no wait has a shorter limit of its own. A check
-# run by hand, outside CTest, has no time limit; there each wait gives up after five minutes.
-# The limits are in the shell's own SECONDS, counted from the test's start.
-if [[ -n ${e2e_time_limit:-} ]]; then
-    wait_deadline=$((e2e_time_limit - 10))
-    start_wait() { :; }
-else
-    start_wait() { wait_deadline=$((SECONDS + 300)); }
-fi
-time_left() { ((SECONDS < wait_deadline)); }
-
-# Polls a condition every 20 ms until it holds.
-wait_for() {
-    local what=$1; shift
-    start_wait
-    until "$@"; do
-        time_left || fail "timed out waiting for $what"
-        sleep 0.02
-    done
-}
+source "$(dirname "${BASH_SOURCE[0]}")/test_session.sh"
+needs Xvfb openbox xdotool xwininfo xprop import
 
 # --- The X server and the window manager ----------------------------------------------------------
 
