@@ -1,6 +1,8 @@
-# Shared by the Windows installer and deployment checks: runs the panel under Wine in the X server
-# of tests/e2e/x11_session.sh (source that first) and drives it as an operator would. Needs
-# $work and the layout table that x11_session.sh reads.
+# Shared by the checks of the Windows packages and by the Windows window tests: the set-up of a
+# package check (Wine's settings, the versions, a pristine prefix and its copies, runs that must ask
+# nothing), the panel run under Wine in the X server of tests/e2e/x11_session.sh (source that first)
+# and driven as an operator would, and an installer's wizard driven by its keyboard. Needs $work
+# and the layout table that x11_session.sh reads.
 
 # --- The set-up of the checks of the Windows packages -----------------------------------------------
 
