@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <string_view>
 
 // The controls of the main window in tab order, with their containers, captions and geometry in
@@ -25,7 +26,7 @@ inline constexpr int kClientWidth = 6285;
 inline constexpr int kClientHeight = 4320;
 
 // clang-format off
-inline constexpr std::array<Control, 22> kControls{{
+inline constexpr auto kControls = std::to_array<Control>({
     {"ComSelectFrame",     Kind::Frame,         "",               -1, "",                 120,  120, 1860, 1335},
     {"ComPortRB",          Kind::OptionButton,  "ComSelectFrame",  0, "Com 1",            120,  240, 1425,  210},
     {"ComPortRB",          Kind::OptionButton,  "ComSelectFrame",  1, "Com 2",            120,  480, 1425,  210},
@@ -48,7 +49,18 @@ inline constexpr std::array<Control, 22> kControls{{
     {"AdvTB",              Kind::TextBox,       "Frame1",         -1, "",                 960,  825,  495,  285},
     {"PhLbl",              Kind::Label,         "Frame1",         -1, "Ph:",              480, 1170,  495,  255},
     {"PhTB",               Kind::TextBox,       "Frame1",         -1, "",                 960, 1140,  495,  285},
-}};
+});
 // clang-format on
+
+// The place of a control in the table (and so in the tab order), by name and, for an element of an
+// indexed group, index; the table's size when the table has no such control.
+constexpr std::size_t indexOf(std::string_view name, int index = -1) {
+    for (std::size_t i = 0; i < kControls.size(); ++i) {
+        if (kControls[i].name == name && kControls[i].index == index) {
+            return i;
+        }
+    }
+    return kControls.size();
+}
 
 } // namespace form_layout

@@ -85,13 +85,10 @@ MainForm::MainForm(nmc::ControllerLibrary& library, Controller controller, QWidg
 // A control of the layout table, by name and index. The table and the code that names its controls
 // must agree, so a control that is missing or of another kind stops the program at start-up.
 template <typename Widget> Widget* MainForm::control(std::string_view name, int index) const {
-    for (std::size_t i = 0; i < form_layout::kControls.size(); ++i) {
-        const auto& spec = form_layout::kControls[i];
-        if (spec.name == name && spec.index == index) {
-            if (auto* widget = qobject_cast<Widget*>(m_controls[i])) {
-                return widget;
-            }
-            break;
+    const std::size_t i = form_layout::indexOf(name, index);
+    if (i < m_controls.size()) {
+        if (auto* widget = qobject_cast<Widget*>(m_controls[i])) {
+            return widget;
         }
     }
     qFatal("MainForm: the layout table has no control %.*s (index %d) of the expected kind",

@@ -17,10 +17,16 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace {
 
 using form_layout::Kind;
+
+// A control of the table by name, as the window finds it; a name that the table lacks throws.
+const form_layout::Control& tableEntry(std::string_view name, int index = -1) {
+    return form_layout::kControls.at(form_layout::indexOf(name, index));
+}
 
 // A control of each kind that has a caption, as the table gives it; the readout is measured for
 // its widest text.
@@ -72,7 +78,7 @@ TEST(FormControls, APushButtonTakesReturnAndEnterAsSpaceButNotWithAModifier) {
     };
     QWidget window;
     auto* button = qobject_cast<QPushButton*>(
-        form_layout::makeControl(form_layout::kControls[8], &window)); // InitControllersBtn
+        form_layout::makeControl(tableEntry("InitControllersBtn"), &window));
     ASSERT_NE(button, nullptr);
     EXPECT_FALSE(button->autoDefault());
     window.show();
@@ -88,7 +94,7 @@ TEST(FormControls, APushButtonTakesReturnAndEnterAsSpaceButNotWithAModifier) {
 TEST(FormControls, AnOptionIsSelectedByAClickAnywhereInItsRectangle) {
     QWidget window;
     auto* option = qobject_cast<QRadioButton*>(
-        form_layout::makeControl(form_layout::kControls[6], &window)); // DriveTypeRB 0
+        form_layout::makeControl(tableEntry("DriveTypeRB", 0), &window));
     ASSERT_NE(option, nullptr);
     option->setGeometry(0, 0, 300, 40);
     window.show();

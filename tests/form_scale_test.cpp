@@ -21,10 +21,10 @@ using form_layout::Kind;
 using form_layout::Rooms;
 using form_layout::ScreenArea;
 
-constexpr std::size_t kExitBtn = 17;
+constexpr std::size_t kExitBtn = form_layout::indexOf("ExitBtn");
+static_assert(kExitBtn < kControls.size(), "the table has no ExitBtn");
 // What 32-bit x86's extended precision may leave of a value computed twice the same way.
 constexpr double kRounding = 1e-9;
-static_assert(kControls[kExitBtn].name == "ExitBtn");
 
 // The table's own size of a control, in pixels.
 QSize tableSize(const form_layout::Control& spec) {

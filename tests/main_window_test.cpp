@@ -136,9 +136,15 @@ TEST_F(MainFormTest, TabStopsAtEachOptionGroupOnceAndAtTheUsableButtons) {
 }
 
 TEST_F(MainFormTest, TheFocusChainFollowsTheTableIncludingDisabledControls) {
+    // Every control that takes the focus, in the table's order; after the last comes the first.
+    const std::vector<std::string> stops{
+        "ComPortRB0",   "ComPortRB1",         "ComPortRB2",       "ComPortRB3",     "DriveTypeRB0",
+        "DriveTypeRB1", "InitControllersBtn", "SetMotorGainsBtn", "EnableServoBtn", "Move2000Btn",
+        "Move0Btn",     "ReadPositionBtn",    "ExitBtn",          "AdvTB",          "PhTB"};
     std::vector<std::string> chain;
     QWidget* widget = find("ComPortRB", 0);
-    for (int i = 0; i < 18; ++i) {
+    // Twice round the chain.
+    for (std::size_t i = 0; i < 2 * stops.size(); ++i) {
         chain.push_back(widget->objectName().toStdString() +
                         (widget->property("Index").isValid()
                              ? std::to_string(widget->property("Index").toInt())
@@ -147,11 +153,9 @@ TEST_F(MainFormTest, TheFocusChainFollowsTheTableIncludingDisabledControls) {
             widget = widget->nextInFocusChain();
         } while (widget->focusPolicy() == Qt::NoFocus);
     }
-    EXPECT_THAT(chain,
-                ElementsAre("ComPortRB0", "ComPortRB1", "ComPortRB2", "ComPortRB3", "DriveTypeRB0",
-                            "DriveTypeRB1", "InitControllersBtn", "SetMotorGainsBtn",
-                            "EnableServoBtn", "Move2000Btn", "Move0Btn", "ReadPositionBtn",
-                            "ExitBtn", "AdvTB", "PhTB", "ComPortRB0", "ComPortRB1", "ComPortRB2"));
+    std::vector<std::string> twice = stops;
+    twice.insert(twice.end(), stops.begin(), stops.end());
+    EXPECT_EQ(chain, twice);
     // Frames and labels keep their places in the order without taking the focus.
     std::vector<int> places;
     for (QWidget* control : form->findChildren<QWidget*>()) {
@@ -160,7 +164,7 @@ TEST_F(MainFormTest, TheFocusChainFollowsTheTableIncludingDisabledControls) {
         }
     }
     std::sort(places.begin(), places.end());
-    std::vector<int> all(22);
+    std::vector<int> all(form_layout::kControls.size());
     std::iota(all.begin(), all.end(), 0);
     EXPECT_EQ(places, all);
 }
@@ -332,9 +336,8 @@ TEST_F(MainFormTest, ALibraryThatCannotBeBoundIsReportedInPlainWordsAndEndsThePr
                     HasSubstr("start \"Kestravo Example (simulated controller)\" from the "
                               "applications menu (the program kestravo-example-simulated)."));
         const std::string details = paragraphs[3].toStdString();
-        EXPECT_THAT(details, ::testing::StartsWith("Details: \"" +
-                                                   nmc::dynamic_library::isolated(c.library) +
-                                                   "\""));
+        EXPECT_THAT(details, ::testing::StartsWith(
+                                 "Details: \"" + nmc::dynamic_library::isolated(c.library) + "\""));
         EXPECT_THAT(details, HasSubstr("\"NmcInit\""));
         // The loader's own words, as the binding gives them for the same call.
         try {

@@ -58,18 +58,18 @@ type_into Adv 16
 type_into Ph 9
 click_control Enable
 answer_message click
-wait_lines 4
+wait_call "ServoStopMotor 1 1"
 type_into Adv 14.5
 click_control Enable
-wait_lines 7
+wait_call "ServoStopMotor 1 5"
 click_control Move2000
-wait_lines 8
+wait_call "ServoLoadTraj 1 151 2000"
 # The keyboard path: from the Move button, Tab twice reaches Read Position, Space presses it.
 xdotool key Tab Tab space
-wait_lines 10
+wait_call ServoGetPos
 import -window "$panel" "$out_dir/panel.png"
 click_control Move0
-wait_lines 11
+wait_call "ServoLoadTraj 1 151 0"
 
 close_from_title_bar
 wait_for_panel_exit
@@ -181,7 +181,7 @@ for which in panel simulated; do
     click_control Com1
     click_control Brush
     click_control Init
-    [[ $which == simulated ]] || wait_lines 2
+    [[ $which == simulated ]] || wait_call NmcGetModType
     click_control Exit
     wait_for_panel_exit_without_box "$case: a message box appeared"
     [[ $status -eq 0 ]] || fail "$case: the program ended with status $status"

@@ -12,7 +12,7 @@ partial_dir=$(realpath "$3")
 static_state_dir=$(realpath "$4")
 
 source "$(dirname "$0")/x11_session.sh"
-command -v python3 >/dev/null || fail "needs 'python3', which is not installed (scripts/install-deps.sh installs it)"
+needs python3
 
 record=$work/calls.txt
 
@@ -46,6 +46,19 @@ panel_has_focus() { [[ $(xdotool getwindowfocus 2>/dev/null) == "$panel" ]]; }
 
 wait_for_exit_without_box() { wait_for_panel_exit_without_box "$case: a message box appeared"; }
 
+# Presses Initialize Controllers and waits until the panel's thread is inside the library's wait in
+# NmcInit (NMCLIB_INIT_DELAY_MS): NmcInit is recorded, the thread sleeps in a poll (the kernel names
+# it in the thread's wait channel), and the wait's outcome is not recorded yet. Before NmcInit
+# the thread polls in its event loop; after the wait it records the outcome before it polls again.
+press_init_and_wait_in_it() {
+    click_control Init
+    wait_call NmcInit
+    wait_for "the panel's thread to wait in NmcInit" in_init_wait
+}
+in_init_wait() {
+    [[ $(cat "/proc/$app/wchan" 2>/dev/null) == *poll* ]] && ! grep -q '^NmcInit wait' "$record"
+}
+
 startup_calls=("NmcInit COM1: 19200" "NmcGetModType 1")
 declare -A signal_number=([TERM]=15 [INT]=2 [HUP]=1)
 
@@ -58,9 +71,7 @@ for signal in TERM INT HUP; do
     start_recorded "$recording_dir" NMCLIB_INIT_DELAY_MS=1500
     click_control Com1
     click_control Brush
-    click_control Init
-    wait_lines 1
-    sleep 0.3
+    press_init_and_wait_in_it
     kill -s "$signal" "$app"
     wait_for_exit_without_box
     expect_status $((128 + signal_number[$signal]))
@@ -73,9 +84,9 @@ for signal in TERM INT HUP; do
     start_recorded "$recording_dir" env --ignore-signal="$signal"
     start_up Com1 Brush
     kill -s "$signal" "$app"
-    sleep 0.5
-    exited "$app" && fail "$case: the signal ended the panel"
+    # The panel takes the next press; a signal that it took would end it with its status.
     load_gains
+    exited "$app" && fail "$case: the signal ended the panel"
     click_control Exit
     wait_for_exit_without_box
     expect_status 0
@@ -252,12 +263,12 @@ for row in "${two_signal_cases[@]}"; do
     start_recorded "$recording_dir" NMCLIB_INIT_DELAY_MS=1500
     click_control Com1
     click_control Brush
-    click_control Init
-    wait_lines 1
-    sleep 0.3
+    press_init_and_wait_in_it
     kill -s "$first" "$app"
     sleep 0.1
     kill -s "$second" "$app"
+    # Both came during the call: its wait has not ended yet.
+    in_init_wait || fail "$case: NmcInit's wait ended before the second signal was sent"
     wait_for_exit_without_box
     expect_status "$expected_status"
     expect_calls "NmcInit COM1: 19200" "NmcInit waited its full 1500 ms" "NmcGetModType 1" \
@@ -278,15 +289,15 @@ echo "e2e: $case closes the box, then shuts the network down once"
 # A signal that came during the call that a box follows is read before that box would open: the
 # box does not open, and the program ends by the signal without waiting for the operator. The
 # operator's message is dropped; a library's failure is reported on standard error instead.
-#   LIBRARY|SETTINGS|CALLS BEFORE THE SIGNAL|ON STANDARD ERROR (empty: nothing of the program's)|EXPECTED
+#   LIBRARY|SETTINGS|THE SLOW CALL, RECORDED BEFORE THE SIGNAL|ON STANDARD ERROR (empty: nothing of the program's)|EXPECTED
 not_a_servo_board=("NmcInit COM1: 19200" "NmcGetModType 1" "NmcGetModType slept 1500 ms" NmcShutdown)
 init_without_mod_type=("NmcInit COM1: 19200" "NmcInit slept 1500 ms" NmcShutdown)
 signal_before_box_cases=(
-    "recording|NMCLIB_SLOW_CALL=NmcGetModType:1500 NMCLIB_MODULE_TYPE=7|2||not_a_servo_board"
-    "without NmcGetModType|NMCLIB_SLOW_CALL=NmcInit:1500|1|has no entry point \"NmcGetModType\"|init_without_mod_type"
+    "recording|NMCLIB_SLOW_CALL=NmcGetModType:1500 NMCLIB_MODULE_TYPE=7|NmcGetModType||not_a_servo_board"
+    "without NmcGetModType|NMCLIB_SLOW_CALL=NmcInit:1500|NmcInit|has no entry point \"NmcGetModType\"|init_without_mod_type"
 )
 for row in "${signal_before_box_cases[@]}"; do
-    IFS='|' read -r library settings lines reported expected_name <<<"$row"
+    IFS='|' read -r library settings slow_call reported expected_name <<<"$row"
     declare -n expected_record=$expected_name
     case="SIGTERM during a slow call that a box follows, library $library"
     if [[ $library == recording ]]; then
@@ -299,7 +310,7 @@ for row in "${signal_before_box_cases[@]}"; do
     click_control Com1
     click_control Brush
     click_control Init
-    wait_lines "$lines"
+    wait_call "$slow_call"
     kill -s TERM "$app"
     wait_for_exit_without_box
     expect_status 143
@@ -406,10 +417,9 @@ for row in "${busy_input_cases[@]}"; do
     Gains) start_up Com1 Brush ;;
     Enable) start_up Com1 Brush; load_gains ;;
     esac
-    calls_before=0
-    [[ ! -f $record ]] || calls_before=$(wc -l <"$record")
     click_control "$press"
-    wait_lines $((calls_before + 1))
+    # The slow call has begun: it is recorded before it sleeps.
+    wait_call "${slow%%:*}"
     if [[ $input == click* ]]; then
         click_control "${input#click }"
     else
@@ -444,7 +454,7 @@ start_recorded "$recording_dir" NMCLIB_SLOW_CALL=NmcInit:1500
 click_control Com1
 click_control Brush
 click_control Init
-wait_lines 1
+wait_call NmcInit
 close_from_title_bar
 wait_for_exit_without_box
 expect_status 0
@@ -491,16 +501,16 @@ case="the whole sequence by keyboard"
 start_recorded "$recording_dir"
 xdotool key space Tab space Tab
 xdotool key space
-wait_lines 2
+wait_call NmcGetModType
 xdotool key space
-wait_lines 3
+wait_call ServoSetGain
 xdotool key space
-wait_lines 5
+wait_call "ServoStopMotor 1 5"
 # After Enable Servo a stray Space reads the position; a move takes a deliberate Shift+Tab.
 xdotool key space
-wait_lines 7
+wait_call ServoGetPos
 xdotool key shift+Tab shift+Tab space
-wait_lines 8
+wait_call ServoLoadTraj
 exited "$app" && fail "$case: a Space press ended the program"
 close_from_title_bar
 wait_for_exit_without_box
@@ -518,18 +528,18 @@ type_into Adv 16
 type_into Ph 12
 click_control Enable
 answer_message enter
-wait_lines 4
+wait_call "ServoStopMotor 1 1"
 # No click into the box: once the window manager has given the panel the focus back, the keys go
 # where the message sent the focus, replacing the old value.
 wait_for "the panel to have the focus" panel_has_focus
 xdotool type --delay 20 3
 click_control Enable
 answer_message click
-wait_lines 5
+wait_call "ServoStopMotor 1 1"
 wait_for "the panel to have the focus" panel_has_focus
 xdotool type --delay 20 4
 click_control Enable
-wait_lines 8
+wait_call "ServoStopMotor 1 5"
 click_control Exit
 wait_for_exit_without_box
 expect_calls "${startup_calls[@]}" "ServoSetGain 1 100 1000 0 0 255 0 2000 1 120" \
@@ -540,9 +550,9 @@ echo "e2e: $case replace the rejected ones"
 case="Return and Enter on a focused button"
 start_recorded "$recording_dir"
 xdotool key space Tab space Tab Return
-wait_lines 2
+wait_call NmcGetModType
 xdotool key KP_Enter
-wait_lines 3
+wait_call ServoSetGain
 click_control Exit
 wait_for_exit_without_box
 expect_calls "${startup_calls[@]}" "ServoSetGain 1 100 1000 0 0 255 0 2000 1 0" NmcShutdown
@@ -567,7 +577,7 @@ start_recorded "$recording_dir"
 click_control SsDrive 0.95
 click_control Com1 0.95
 click_control Init
-wait_lines 2
+wait_call NmcGetModType
 load_gains
 click_control Exit
 wait_for_exit_without_box
@@ -685,9 +695,7 @@ for row in "${display_cases[@]}"; do
         start_recorded "$library_dir" NMCLIB_INIT_DELAY_MS=1500
         click_control Com1
         click_control Brush
-        click_control Init
-        wait_lines 1
-        sleep 0.3
+        press_init_and_wait_in_it
         ;;
     *"with a message box open")
         # The module-type message, which waits for the operator.

@@ -34,9 +34,11 @@ click_control Brush
 click_control Init
 wait_for "the report" has_window KestravoExample
 box=$(visible_window KestravoExample)
-sleep 0.3
+# The window manager has framed the box, and the screen shows it painted.
+framed() { xprop -id "$1" -notype _NET_FRAME_EXTENTS 2>/dev/null | grep -q ' = '; }
+wait_for "the window manager's frame around the report" framed "$box"
 shot=$out_dir/report_box_${x11_screen}_${font_dpi}${variant:+_$variant}.png
-import -window root "$shot"
+settled_picture root "$shot"
 
 # The box's client area and the window manager's frame around it: left, right, top, bottom.
 read -r x y w h < <(client_area "$box")

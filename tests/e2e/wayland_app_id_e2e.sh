@@ -6,33 +6,12 @@
 #   wayland_app_id_e2e.sh PROGRAM SIMULATED_PROGRAM
 set -euo pipefail
 
-fail() { echo "wayland e2e: $*" >&2; exit 1; }
-for tool in weston; do
-    command -v "$tool" >/dev/null || fail "needs '$tool', which is not installed (scripts/install-deps.sh installs it)"
-done
-
 program=$(realpath "$1")
 simulated_program=$(realpath "$2")
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-# Every wait lasts as long as the test's own time limit allows (e2e_time_limit, as in
-# x11_session.sh), less ten seconds in which the test still says what it waited for.
-wait_deadline=$((${e2e_time_limit:-180} - 10))
-wait_for() {
-    local what=$1; shift
-    until "$@"; do
-        ((SECONDS < wait_deadline)) || fail "timed out waiting for $what"
-        sleep 0.02
-    done
-}
+e2e_name="wayland e2e"
+source "$(dirname "$0")/test_session.sh"
+needs weston
 
 # The compositor's own runtime folder, which holds its socket.
 export XDG_RUNTIME_DIR=$work/runtime

@@ -1,45 +1,9 @@
 # Shared by the tests that drive the built panel in a private X server: starts Xvfb and a window
 # manager, finds the panel's controls from its window geometry, and acts on them with real X input
-# events. Source it; it sets DISPLAY and removes its work folder (\$work) on exit.
+# events. Source it; it sets DISPLAY, and removes its work folder (\$work, test_session.sh) on exit.
 
-fail() { echo "e2e: $*" >&2; exit 1; }
-
-for tool in Xvfb openbox xdotool xwininfo xprop import; do
-    command -v "$tool" >/dev/null || fail "needs '$tool', which is not installed (scripts/install-deps.sh installs it)"
-done
-
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-# Every wait lasts until the event it needs, for as long as the test's own time limit allows: the
-# test's CTest time-out, handed to it in e2e_time_limit (in seconds), less a few seconds in which
-# the test still says what it was waiting for before CTest would end it. On a quiet machine each
-# wait ends within milliseconds; on a loaded one no wait has a shorter limit of its own. A check
-# run by hand, outside CTest, has no time limit; there each wait gives up after five minutes.
-# The limits are in the shell's own SECONDS, counted from the test's start.
-if [[ -n ${e2e_time_limit:-} ]]; then
-    wait_deadline=$((e2e_time_limit - 10))
-    start_wait() { :; }
-else
-    start_wait() { wait_deadline=$((SECONDS + 300)); }
-fi
-time_left() { ((SECONDS < wait_deadline)); }
-
-# Polls a condition every 20 ms until it holds.
-wait_for() {
-    local what=$1; shift
-    start_wait
-    until "$@"; do
-        time_left || fail "timed out waiting for $what"
-        sleep 0.02
-    done
-}
+source "$(dirname "${BASH_SOURCE[0]}")/test_session.sh"
+needs Xvfb openbox xdotool xwininfo xprop import
 
 # --- The X server and the window manager ----------------------------------------------------------
 
@@ -210,8 +174,32 @@ pointer_aside() {
     xdotool mousemove "$((width - 1))" "$((height - 1))"
 }
 
-# A picture of the panel's window as it is on the screen now, into the file given, taken once two
-# pictures in a row agree (the window has been painted).
+# A picture of a window (its X id, or root) as it is on the screen now, into the file given, taken
+# once two pictures in a row agree but for a text cursor's blink (a few pixels): the window has been
+# painted. With a third file, the picture must also differ from that one by more than that: the
+# window shows something new since (a wizard's next page, once a key has been taken).
+settled_picture() {
+    local window=$1 out=$2 before=${3:-}
+    import -window "$window" "$work/picture-a.png"
+    start_wait
+    while time_left; do
+        sleep 0.1
+        import -window "$window" "$out"
+        if pictures_agree "$work/picture-a.png" "$out" &&
+            { [[ -z $before ]] || ! pictures_agree "$before" "$out"; }; then
+            return 0
+        fi
+        mv "$out" "$work/picture-a.png"
+    done
+    fail "${case:+$case: }the window ${before:+did not change or }did not settle"
+}
+# Two pictures of the same size that differ in at most 50 pixels (picture_tolerance, if set).
+pictures_agree() {
+    local differing
+    differing=$(compare -metric AE "$1" "$2" null: 2>&1) || [[ $differing =~ ^[0-9]+$ ]] || return 1
+    ((differing <= ${picture_tolerance:-50}))
+}
+# The same for the panel's window, exactly as it is: no pixel may differ.
 panel_picture() {
     pointer_aside
     # Wine notices that the pointer has left a control only at its next check, a moment later.
@@ -233,21 +221,33 @@ panel_looks_like() {
     compare -metric AE "$1" "$work/picture-now.png" null: 2>/dev/null
 }
 
-# The calls recorded so far by the recording library, in the file $record of the calling test.
-has_lines() { [[ -f $record ]] && (($(wc -l <"$record") >= $1)); }
-wait_lines() { wait_for "$1 recorded calls" has_lines "$1"; }
+# The calls recorded by the recording library in the file $record of the calling test, one line
+# each ("ServoStopMotor 1 5"; a Windows library ends its lines in CR LF). A wait names the line that
+# it expects: the whole line, or its first words (a call's name, with as many of its arguments as
+# tell it apart). The line is looked for after the one that the last wait found since the panel
+# started, so that a call made again is waited for again, and never taken for its earlier copy.
+calls_seen=0
+call_recorded() {
+    local at
+    [[ -f $record ]] || return 1
+    at=$(awk -v from="$calls_seen" -v want="$1" '{ sub(/\r$/, "") }
+            NR > from && ($0 == want || index($0, want " ") == 1) { print NR; found = 1; exit }
+            END { exit !found }' "$record") || return 1
+    calls_seen=$at
+}
+wait_call() { wait_for "\"$1\" to be recorded" call_recorded "$1"; }
 
 # Chooses a port and a drive type and presses Initialize Controllers, then waits for the start-up's
-# two calls to reach the recording library; load_gains presses Set Motor Gains and waits for its call.
+# last call to reach the recording library; load_gains presses Set Motor Gains and waits for its call.
 start_up() {
     click_control "$1"
     click_control "$2"
     click_control Init
-    wait_lines 2
+    wait_call NmcGetModType
 }
 load_gains() {
     click_control Gains
-    wait_lines 3
+    wait_call ServoSetGain
 }
 
 # The panel's caption: the plain program's; the simulated launcher's names the simulator.
@@ -263,6 +263,9 @@ start_panel() {
     # The window of an earlier panel with this caption may outlast its process for a moment (under
     # Wine until its desktop lets it go); it would be taken for this panel's window.
     wait_for "the earlier panel's window \"$caption\" to go" no_window "$caption"
+    # The record's lines so far are an earlier panel's.
+    calls_seen=0
+    [[ ! -f ${record:-} ]] || calls_seen=$(wc -l <"$record")
     env --default-signal "$@" 2>>"$work/panel.log" &
     app=$!
     pids+=("$app")

@@ -24,26 +24,9 @@ only=" $* "
 here=$(dirname "$(realpath "$0")")
 source "$here/../e2e/x11_session.sh"
 source "$here/wine_panel.sh"
-unset QT_QPA_PLATFORM
-# Wine's file names in UTF-8; no menu entries of the host for the links that the installer makes,
-# and no prompts for Wine's .NET and HTML engines.
-export LC_ALL=C.UTF-8 WINEDEBUG=-all WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree,mshtml="
+start_package_check "${installer[64]}"
 
-version=$(basename "${installer[64]}" .exe)
-version=${version#kestravo-example-}
-version=${version%-win*}
-if [[ $version == *.*.* ]]; then
-    newer=${version%.*}.$((${version##*.} + 1))
-else
-    newer=$version.1
-fi
-
-# --- The prefixes ------------------------------------------------------------------------------------
-
-pristine=$work/pristine
-WINEPREFIX=$pristine wine wineboot --init >"$work/wineboot.log" 2>&1 || fail "wineboot: $(cat "$work/wineboot.log")"
-WINEPREFIX=$pristine wineserver --wait
-trap 'wineserver --kill 2>/dev/null || true; cleanup' EXIT
+# --- The installers of the next version ----------------------------------------------------------------
 
 # The installers of the next patch version, packed from the same builds (zlib: quicker to pack).
 # KESTRAVO_DEPLOYMENT_BITS (64 or 32) runs one architecture's cases only, and packs only its
@@ -63,20 +46,6 @@ for bits in $run_bits; do
     [[ -f ${newer_installer[$bits]} ]] || fail "packing version $newer failed: $(cat "$work/cpack$bits.log")"
 done
 
-# A copy of the pristine prefix, with a Wine server of its own for the whole case.
-fresh_prefix() {
-    if [[ -n ${WINEPREFIX:-} ]]; then
-        wineserver --kill 2>/dev/null || true
-        wineserver --wait 2>/dev/null || true
-        rm -rf "$WINEPREFIX"
-    fi
-    export WINEPREFIX=$work/prefix
-    cp -a "$pristine" "$WINEPREFIX"
-    wineserver --persistent
-    drive_c=$WINEPREFIX/drive_c
-    start_menu="$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs"
-}
-
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall'
 # The names and places of one architecture's panel.
 use_architecture() {
@@ -91,9 +60,6 @@ use_architecture() {
     key="$uninstall_key\\$name"
     settings_key="HKLM\\Software\\the Kestravo Example developers\\$name"
 }
-
-# The prefix's file of a Windows path on C:.
-unix_path() { local path=${1#C:}; printf '%s%s' "$drive_c" "${path//\\//}"; }
 
 # One value of the panel's uninstall entry, in its own registry view; the whole entry; the number
 # of entries, in either view, whose display name starts with the panel's.
@@ -113,11 +79,6 @@ entries() {
     echo "$count"
 }
 
-# Every file and folder under a folder, with its time and contents.
-tree_state() {
-    (cd "$1" && find . -printf '%y %T@ %p\n' | LC_ALL=C sort -k3 && find . -type f -exec sha256sum {} + | LC_ALL=C sort -k2)
-}
-
 # The titles of the visible windows but the panel's own, which a case may keep running.
 visible_titles() {
     local window title
@@ -127,21 +88,12 @@ visible_titles() {
     done
 }
 # Runs a silent installer or uninstaller; fails when a window shows meanwhile (a silent run asks
-# nothing) or when it has not ended after 90 seconds. Sets $status.
+# nothing) or when it does not end. Sets $status.
 silently() {
-    local what=$1 pid titles
+    local what=$1
     shift
     "$@" >>"$work/wine.log" 2>&1 &
-    pid=$!
-    for _ in $(seq 900); do
-        exited "$pid" && break
-        titles=$(visible_titles)
-        [[ -z $titles ]] || { kill "$pid"; fail "$what showed a window: $titles"; }
-        sleep 0.1
-    done
-    exited "$pid" || { kill "$pid"; fail "$what had not ended after 90 seconds"; }
-    status=0
-    wait "$pid" || status=$?
+    ends_without_window "$what" $!
 }
 install_silently() {
     silently "the silent install $*" wine "$@"
@@ -226,31 +178,31 @@ folder_page() {
     pid=$!
     pids+=("$pid")
     wait_for "the installer's window" has_window "$name Setup"
-    sleep 1
-    import -window root "$shots/welcome.png"
+    new_wizard "$name Setup"
     # Next on the welcome page, I Agree on the licence page, Next on the folder page.
+    next_page "$shots/welcome.png"
+    cp "$work/page.png" "$work/welcome.png"
     xdotool key Return
-    sleep 1
+    next_page
     xdotool key Return
-    sleep 1
-    import -window root "$shots/folder.png"
+    next_page "$shots/folder.png"
     xdotool key Return
     wait_for "the refusal" setup_windows 2
-    sleep 1
-    import -window root "$shots/refusal.png"
+    wait_for "the refusal to have the keyboard" box_has_keyboard "^${name//[()]/.} Setup ?\$"
+    settled_picture root "$shots/refusal.png"
     xdotool key Return
     wait_for "the refusal to close" setup_windows 1
+    wait_for "the folder page to have the keyboard again" has_keyboard "$wizard"
     xdotool key ctrl+a
     xdotool type --delay 20 'C:\Panel'
     # Next on the folder page, Install on the Start-menu page, then Finish once installed.
+    page_settled
     xdotool key Return
-    sleep 1
+    next_page
     xdotool key Return
     wait_for "the install into C:\\Panel" test -f "$menu/$name.lnk"
-    sleep 2
-    import -window root "$shots/finish.png"
-    xdotool key Return
-    wait_for "the installer to end" exited "$pid"
+    finish_page "$shots/finish.png"
+    press_until_ended Return "$pid"
     status=0
     wait "$pid" || status=$?
     [[ $status -eq 0 ]] || fail "the installer ended with status $status"
@@ -278,24 +230,22 @@ installer_pages() {
         wine "${installer[$bits]}" >>"$work/wine.log" 2>&1 &
         pid=$!
         pids+=("$pid")
+        wait_for "the installer's window" setup_windows 1
+        new_wizard "$name Setup"
         # Welcome, licence, folder, Start menu: Next (or Install) on each, the picture first.
         for page in 1-welcome 2-licence 3-folder 4-start-menu; do
-            wait_for "the installer's window" setup_windows 1
-            sleep 1.5
-            import -window root "$shots/$page.png"
+            next_page "$shots/$page.png"
+            [[ $page != 1-welcome ]] || cp "$work/page.png" "$work/welcome.png"
             xdotool key Return
         done
         wait_for "the install" test -f "$menu/$name.lnk"
-        sleep 2
-        import -window root "$shots/5-finish.png"
+        finish_page "$shots/5-finish.png"
         [[ -z $(visible_window "$simulated_caption") ]] || fail "the simulated panel started before Finish"
         # The option to start the simulated panel, the page's one control: Space ticks it, then
-        # Finish.
+        # Finish. The tick is a few pixels: any change counts.
         xdotool key space
-        sleep 0.5
-        import -window root "$shots/6-finish-ticked.png"
-        xdotool key Return
-        wait_for "the installer to end" exited "$pid"
+        picture_tolerance=0 next_page "$shots/6-finish-ticked.png"
+        press_until_ended Return "$pid"
         wait_for "the simulated panel from the finish page" has_window "$simulated_caption"
         # Exit in it; it must be gone before the uninstall, which would otherwise wait for it.
         panel=$(visible_window "$simulated_caption")
@@ -307,10 +257,11 @@ installer_pages() {
         pid=$!
         pids+=("$pid")
         wait_for "the upgrade's window" setup_windows 1
-        sleep 1.5
-        import -window root "$shots/7-upgrade-welcome.png"
+        new_wizard "$name Setup"
+        next_page "$shots/7-upgrade-welcome.png"
         xdotool key Escape
         wait_for "the question whether to cancel" setup_windows 2
+        wait_for "the question to have the keyboard" box_has_keyboard "^${name//[()]/.} Setup ?\$"
         xdotool key Return
         wait_for "the upgrade to end" exited "$pid"
         # The uninstaller's pages: its confirmation, then its progress and end.
@@ -318,16 +269,16 @@ installer_pages() {
         pid=$!
         pids+=("$pid")
         wait_for "the uninstaller's window" uninstaller_window
-        sleep 1.5
-        import -window root "$shots/8-uninstall.png"
+        wizard=$(xdotool search --onlyvisible --name "^${name//[()]/.} Uninstall ?\$" | head -n 1)
+        rm -f "$work/page.png"
         # Started by Uninstall.exe, the wizard may not have the keyboard yet.
-        xdotool windowactivate --sync "$(xdotool search --onlyvisible --name "^${name//[()]/.} Uninstall ?\$" | head -n 1)" 2>/dev/null || true
+        xdotool windowactivate --sync "$wizard" 2>/dev/null || true
+        next_page "$shots/8-uninstall.png"
         xdotool key Return
-        wait_for "the uninstall" test ! -e "$menu/$name.lnk"
-        sleep 2
-        import -window root "$shots/9-uninstalled.png"
-        xdotool key Return
-        wait_for "the uninstaller to end" exited "$pid"
+        # Its last step removes the Start-menu folder; then Close ends it.
+        wait_for "the uninstall" test ! -e "$menu"
+        next_page "$shots/9-uninstalled.png"
+        press_until_ended Return "$pid"
         status=0
         wait "$pid" || status=$?
         [[ $status -eq 0 ]] || fail "the interactive uninstall ended with status $status"
@@ -415,17 +366,19 @@ running_panel_interactive() {
         pid=$!
         pids+=("$pid")
         wait_for "the installer's window" has_window "$name Setup"
+        new_wizard "$name Setup"
         # Next on the welcome page, the licence page's button: an upgrade has no folder or
         # Start-menu page, and the box comes before anything changes.
-        sleep 1
+        next_page
+        cp "$work/page.png" "$work/welcome.png"
         xdotool key Return
-        sleep 1
+        next_page
         xdotool key Return
         wait_for "the box that names the running panel" setup_windows 2
         [[ $(installation_state) == "$before" ]] || fail "the upgrade changed the installation before it asked"
         if [[ $answer == Cancel ]]; then
-            sleep 1
-            import -window root "$shots/running-panel.png"
+            wait_for "the box to have the keyboard" box_has_keyboard "^${name//[()]/.} Setup ?\$"
+            settled_picture root "$shots/running-panel.png"
             xdotool key Escape
             wait_for "the installer to end" exited "$pid"
             status=0
@@ -436,20 +389,19 @@ running_panel_interactive() {
             # Exit in the panel (raised above the installer first), then Retry: the upgrade goes
             # on, and Finish ends it.
             xdotool windowactivate --sync "$panel" 2>/dev/null || xdotool windowraise "$panel"
-            sleep 1
+            wait_for "the panel to be raised, with the keyboard" has_keyboard "$panel"
             click_control Exit
             wait_for_panel_exit_without_box "the simulated panel showed a message box at Exit"
             setup_box=$(for window in $(xdotool search --onlyvisible --name "^${name//[()]/.} Setup ?\$"); do
                 xdotool getwindowgeometry "$window" | awk -v w="$window" '/Geometry/ { split($2, size, "x"); print size[1], w }'
             done | sort -n | head -n 1 | cut -d' ' -f2)
             xdotool windowactivate --sync "$setup_box" 2>/dev/null || true
-            sleep 1
+            wait_for "the box to have the keyboard" has_keyboard "$setup_box"
             xdotool key Return
             wait_for "the upgrade" has_version "$newer"
-            wait_for "the finish page" test -f "$menu/$name.lnk"
-            sleep 2
-            xdotool key Return
-            wait_for "the installer to end" exited "$pid"
+            wait_for "the upgrade's links" test -f "$menu/$name.lnk"
+            finish_page
+            press_until_ended Return "$pid"
             status=0
             wait "$pid" || status=$?
             [[ $status -eq 0 ]] || fail "the upgrade after Retry ended with status $status"

@@ -24,24 +24,9 @@ only=" $* "
 here=$(dirname "$(realpath "$0")")
 source "$here/../e2e/x11_session.sh"
 source "$here/wine_panel.sh"
-unset QT_QPA_PLATFORM
-export LC_ALL=C.UTF-8 WINEDEBUG=-all WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree,mshtml="
+start_package_check "${msi[64]}"
 
-version=$(basename "${msi[64]}" .msi)
-version=${version#kestravo-example-}
-version=${version%-win*}
-if [[ $version == *.*.* ]]; then
-    newer=${version%.*}.$((${version##*.} + 1))
-else
-    newer=$version.1
-fi
-
-# --- The prefixes and packages -----------------------------------------------------------------------
-
-pristine=$work/pristine
-WINEPREFIX=$pristine wine wineboot --init >"$work/wineboot.log" 2>&1 || fail "wineboot: $(cat "$work/wineboot.log")"
-WINEPREFIX=$pristine wineserver --wait
-trap 'wineserver --kill 2>/dev/null || true; cleanup' EXIT
+# --- The packages of the next version ------------------------------------------------------------------
 
 # The packages of the next patch version, packed from the same builds (the NSIS installer that
 # comes with them with zlib: quicker to pack).
@@ -53,19 +38,6 @@ for bits in 64 32; do
         -D CPACK_PACKAGE_FILE_NAME="$name" -D CPACK_NSIS_COMPRESSOR=zlib -D CPACK_KESTRAVO_PORTABLE_ZIP=OFF) >"$work/cpack$bits.log" 2>&1 ||
         fail "packing version $newer failed: $(cat "$work/cpack$bits.log")"
 done
-
-# A copy of the pristine prefix, with a Wine server of its own for the whole case.
-fresh_prefix() {
-    if [[ -n ${WINEPREFIX:-} ]]; then
-        wineserver --kill 2>/dev/null || true
-        wineserver --wait 2>/dev/null || true
-        rm -rf "$WINEPREFIX"
-    fi
-    export WINEPREFIX=$work/prefix
-    cp -a "$pristine" "$WINEPREFIX"
-    wineserver --persistent
-    drive_c=$WINEPREFIX/drive_c
-}
 
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall'
 # The names and places of one architecture's panel.
@@ -79,9 +51,6 @@ use_architecture() {
     esac
     default_folder="C:\\$program_files\\Kestravo Example"
 }
-
-# The prefix's file of a Windows path on C:.
-unix_path() { local path=${1#C:}; printf '%s%s' "$drive_c" "${path//\\//}"; }
 
 # The package's product code, from its Property table.
 product_code() { msiinfo export "$1" Property | tr -d '\r' | sed -n 's/^ProductCode\t//p'; }
@@ -120,10 +89,6 @@ menu_folder() {
     done
 }
 
-# Every file and folder under a folder, with its time and contents.
-tree_state() {
-    (cd "$1" && find . -printf '%y %T@ %p\n' | LC_ALL=C sort -k3 && find . -type f -exec sha256sum {} + | LC_ALL=C sort -k2)
-}
 # The same without the folders' times, which change as files come and go beside those kept.
 files_state() {
     (cd "$1" && find . ! -type d -printf '%y %T@ %p\n' -o -printf '%y %p\n' | LC_ALL=C sort -k3 && find . -type f -exec sha256sum {} + | LC_ALL=C sort -k2)
@@ -150,21 +115,11 @@ visible_titles() {
     done
 }
 # Runs msiexec with the given arguments and /qn, logging into $work/msiexec.log; fails when a
-# window shows meanwhile or when it has not ended after 90 seconds. Sets $status.
+# window shows meanwhile or when it does not end. Sets $status.
 msiexec_quietly() {
-    local pid titles
     rm -f "$work/msiexec.log"
     wine msiexec "$@" /qn /l*v 'Z:'"${work//\//\\}"'\msiexec.log' >>"$work/wine.log" 2>&1 &
-    pid=$!
-    for _ in $(seq 900); do
-        exited "$pid" && break
-        titles=$(visible_titles)
-        [[ -z $titles ]] || { kill "$pid"; fail "msiexec $* showed a window: $titles"; }
-        sleep 0.1
-    done
-    exited "$pid" || { kill "$pid"; fail "msiexec $* had not ended after 90 seconds"; }
-    status=0
-    wait "$pid" || status=$?
+    ends_without_window "msiexec $*" $!
 }
 # Installs a package (its path) with the given extra properties; status 0 or the check fails.
 install_package() {

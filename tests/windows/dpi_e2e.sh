@@ -12,6 +12,13 @@ out_dir=$(realpath -m "$2")
 mkdir -p "$out_dir"
 
 source "$(dirname "$0")/wine_session.sh"
+source "$(dirname "$0")/../package/wine_panel.sh"
+
+position_shown() {
+    looks_changed "PositionLbl -1" && return 0
+    click_control ReadPosition
+    return 1
+}
 
 declare -A width height
 for dpi in 144 96; do
@@ -21,15 +28,17 @@ for dpi in 144 96; do
     start_windows_panel "$prefix/bin/kestravo-example-simulated.exe"
     click_control Com1
     click_control SsDrive
-    click_control Init
-    click_control Gains
+    press_and_see Init "SetMotorGainsBtn -1"
+    press_and_see Gains "EnableServoBtn -1"
     type_into Adv 5
     type_into Ph 3
-    click_control Enable
+    press_and_see Enable "Move2000Btn -1"
     click_control Move2000
-    click_control ReadPosition
-    sleep 0.5
-    import -window "$panel" "$out_dir/panel-$dpi-dpi.png"
+    # A click that comes while the move's step still runs is dropped: Read Position is clicked
+    # until the readout shows a position.
+    control_pixels "PositionLbl -1" "$work/before.rgb"
+    wait_for "$case: the readout to show a position" position_shown
+    panel_picture "$out_dir/panel-$dpi-dpi.png"
     read -r _ _ width[$dpi] height[$dpi] < <(client_area "$panel")
     click_control Exit
     wait_for_panel_exit_without_box "$case: a message box appeared"

@@ -50,23 +50,23 @@ click_control Init
 expect_message "Please select a drive type."
 click_control SsDrive
 click_control Init
-wait_lines 2
+wait_call NmcGetModType
 load_gains
 type_into Adv 16
 type_into Ph 9
 click_control Enable
 expect_message 'Can'\''t enable the servo.  The "Adv" value is out of range (1 - 15).'
-wait_lines 4
+wait_call "ServoStopMotor 1 1"
 type_into Adv 14.5
 click_control Enable
-wait_lines 7
+wait_call "ServoStopMotor 1 5"
 click_control Move2000
-wait_lines 8
+wait_call "ServoLoadTraj 1 151 2000"
 click_control ReadPosition
-wait_lines 10
+wait_call ServoGetPos
 import -window "$panel" "$out_dir/panel.png"
 click_control Move0
-wait_lines 11
+wait_call "ServoLoadTraj 1 151 0"
 click_control Exit
 wait_for_panel_exit_without_box "$case: a message box appeared at Exit"
 expect_status 0

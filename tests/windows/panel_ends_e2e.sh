@@ -87,9 +87,10 @@ for row in "${busy_input_cases[@]}"; do
     Init) click_control Com1; click_control Brush ;;
     Enable) start_up Com1 Brush; load_gains ;;
     esac
-    calls_before=$(record_text | wc -l)
     click_control "$press"
-    wait_lines $((calls_before + 1))
+    # The slow call has begun: it is recorded before it sleeps or handles messages.
+    slow=${setting#*=}
+    wait_call "${slow%%:*}"
     if [[ $input == click* ]]; then
         click_control "${input#click }"
     else
@@ -153,8 +154,8 @@ start_windows_panel NMCLIB_INIT_DELAY_MS=1500 "$panel_program"
 click_control Com1
 click_control Brush
 click_control Init
-wait_lines 1
-sleep 0.3
+# The call is in progress once it is recorded: Sleep, which nothing interrupts, follows.
+wait_call NmcInit
 end_session
 expect_calls "${startup_calls[0]}" "NmcInit waited its full 1500 ms" "${startup_calls[1]}" \
     NmcShutdown
@@ -189,7 +190,7 @@ for row in "${session_in_call_cases[@]}"; do
     click_control Com1
     click_control Brush
     click_control Init
-    wait_lines 1
+    wait_call NmcInit
     [[ $what != *box* ]] || wait_for "the library's own box" has_window nmclib
     wineboot --end-session --kill >"$work/wineboot.log" 2>&1 &
     wineboot=$!
@@ -211,7 +212,7 @@ for row in "${session_in_call_cases[@]}"; do
         expect_status 0
         echo "windows e2e: $case: NmcShutdown once NmcInit has returned"
     else
-        (($(wc -l <"$work/seen.txt") <= 2)) ||
+        ! grep -qv '^NmcInit' "$work/seen.txt" ||
             fail "$case: more was sent after NmcInit: $(cat "$work/seen.txt")"
         echo "windows e2e: $case: wineboot ended the panel inside NmcInit, nothing sent into it"
     fi

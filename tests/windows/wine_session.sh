@@ -4,9 +4,7 @@
 
 source "$(dirname "${BASH_SOURCE[0]}")/../e2e/x11_session.sh"
 
-for tool in wine wineserver xclip; do
-    command -v "$tool" >/dev/null || fail "needs '$tool', which is not installed (scripts/install-deps.sh installs it)"
-done
+needs wine wineserver xclip
 [[ -d ${WINEPREFIX:-} ]] || fail "WINEPREFIX does not name a Wine prefix"
 export WINEDEBUG=${WINEDEBUG:--all}
 # The Windows toolkit has a platform of its own; the X session's choice is for Linux programs.
