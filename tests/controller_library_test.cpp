@@ -7,16 +7,15 @@
 #include "environment.h"
 #include "fake_panel.h"
 #include "procedures.h"
+#include "recording_file.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <limits>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -27,6 +26,7 @@ using nmc::RuntimeLibrary;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using testing_support::RecordingFile;
 using testing_support::setEnvironment;
 using testing_support::unsetEnvironment;
 
@@ -35,35 +35,6 @@ const std::string kPartialLibraryPrefix = PARTIAL_LIBRARY_PREFIX;
 const std::string kLibrarySuffix = LIBRARY_SUFFIX;
 const std::string kGarbageLibrary = GARBAGE_LIBRARY;
 const std::string kStaticStatePrefix = STATIC_STATE_PREFIX;
-
-// Points the recording library at a fresh file and reads back what it wrote.
-class RecordingFile : public ::testing::Test {
-protected:
-    void SetUp() override {
-        m_path = std::filesystem::temp_directory_path() /
-                 ("nmclib-record-" + std::to_string(std::random_device{}()) + ".txt");
-        std::filesystem::remove(m_path);
-        setEnvironment("NMCLIB_RECORD", m_path.string());
-    }
-    void TearDown() override {
-        unsetEnvironment("NMCLIB_RECORD");
-        unsetEnvironment("NMCLIB_MODULE_TYPE");
-        unsetEnvironment("NMCLIB_POSITION");
-        std::filesystem::remove(m_path);
-    }
-
-    std::vector<std::string> recorded() const {
-        std::vector<std::string> lines;
-        std::ifstream in(m_path);
-        for (std::string line; std::getline(in, line);) {
-            lines.push_back(line);
-        }
-        return lines;
-    }
-
-private:
-    std::filesystem::path m_path;
-};
 
 using BindingTest = RecordingFile;
 

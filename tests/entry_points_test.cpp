@@ -7,26 +7,24 @@
 #include "controller_library.h"
 #include "entry_point_calls.h"
 #include "environment.h"
+#include "recording_file.h"
 #include "recording_library.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
-#include <random>
 #include <string>
 #include <vector>
 
 namespace {
 
 using testing_support::entryPointCalls;
+using testing_support::RecordingFile;
 using testing_support::setEnvironment;
-using testing_support::unsetEnvironment;
 
 constexpr std::int32_t kModuleType = 7;
 constexpr std::int32_t kPosition = -5;
@@ -51,34 +49,13 @@ void PrintTo(const LibraryCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-class EntryPointsTest : public ::testing::TestWithParam<LibraryCase> {
+class EntryPointsTest : public RecordingFile, public ::testing::WithParamInterface<LibraryCase> {
 protected:
     void SetUp() override {
-        m_record = std::filesystem::temp_directory_path() /
-                   ("nmclib-entry-points-" + std::to_string(std::random_device{}()) + ".txt");
-        std::filesystem::remove(m_record);
-        setEnvironment("NMCLIB_RECORD", m_record.string());
+        RecordingFile::SetUp();
         setEnvironment("NMCLIB_MODULE_TYPE", std::to_string(kModuleType));
         setEnvironment("NMCLIB_POSITION", std::to_string(kPosition));
     }
-    void TearDown() override {
-        unsetEnvironment("NMCLIB_RECORD");
-        unsetEnvironment("NMCLIB_MODULE_TYPE");
-        unsetEnvironment("NMCLIB_POSITION");
-        std::filesystem::remove(m_record);
-    }
-
-    std::vector<std::string> recorded() const {
-        std::vector<std::string> lines;
-        std::ifstream in(m_record);
-        for (std::string line; std::getline(in, line);) {
-            lines.push_back(line);
-        }
-        return lines;
-    }
-
-private:
-    std::filesystem::path m_record;
 };
 
 TEST_P(EntryPointsTest, EachEntryPointIsExportedAndAnswered) {
