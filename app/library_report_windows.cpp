@@ -15,6 +15,26 @@ std::string errorText(const nmc::dynamic_library::Finding& finding) {
     return finding.said.empty() ? code : finding.said + " (" + code + ")";
 }
 
+// The import at fault, as "it imports dep2.dll, which imports dep.dll!name, which is not
+// exported".
+std::string importWords(const nmc::dynamic_library::MissingImport& missing) {
+    std::string text = missing.delayLoaded ? "it delay-loads " : "it imports ";
+    for (std::size_t i = 0; i < missing.through.size(); ++i) {
+        text += (i == 0 ? "" : ", which imports ") + missing.through[i];
+    }
+    if (missing.function.empty()) {
+        return text + ", which is missing";
+    }
+    text += "!" + missing.function;
+    if (missing.forwardedTo.empty()) {
+        return text + ", which is not exported";
+    }
+    text += ", which " + missing.through.back() + " forwards to " + missing.forwardedTo + "!" +
+            missing.forwardedFunction;
+    return text + (missing.targetMissing ? ", and " + missing.forwardedTo + " is missing"
+                                         : ", which is not exported");
+}
+
 } // namespace
 
 std::string findingText(const nmc::dynamic_library::Finding& finding) {
@@ -31,13 +51,12 @@ std::string findingText(const nmc::dynamic_library::Finding& finding) {
     case Detail::None:
         break;
     case Detail::ImportMissing:
-        text += finding.imports.empty() ? "; a library that it imports is missing"
-                                        : "; " + finding.imports;
+        text += finding.imports ? "; " + importWords(*finding.imports)
+                                : "; a library that it imports is missing";
         break;
     case Detail::ImportLacksFunction:
-        text += finding.imports.empty()
-                    ? "; a library that it imports lacks a function that it uses"
-                    : "; it imports " + finding.imports;
+        text += finding.imports ? "; " + importWords(*finding.imports)
+                                : "; a library that it imports lacks a function that it uses";
         break;
     case Detail::OtherWidth:
         text += "; it is a " + std::string(sizeof(void*) == 8 ? "32" : "64") + "-bit library";

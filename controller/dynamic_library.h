@@ -134,6 +134,20 @@ struct FileState {
     std::uint64_t size = 0;
 };
 
+// The import at fault in what a Windows library imports, as the walk through its imports found it:
+// the library imports (or delay-loads) through[0], which imports through[1], and so on. The last
+// of them is missing when function is empty; otherwise it lacks function, which it does not
+// export, or forwards to forwardedTo!forwardedFunction, where forwardedTo is missing
+// (targetMissing) or does not export it.
+struct MissingImport {
+    bool delayLoaded = false;
+    std::vector<std::string> through;
+    std::string function;
+    std::string forwardedTo;
+    std::string forwardedFunction;
+    bool targetMissing = false;
+};
+
 // Why a library or an entry point could not be had, as facts: what the panel found of the file at
 // fault and of the files that the loader passed over, and the loader's own words, which the report
 // quotes as they are. The report's unit puts them into words.
@@ -169,7 +183,8 @@ struct Finding {
         None,
         // A DLL that it imports is missing: imports says which, when it is known.
         ImportMissing,
-        // A DLL that it imports lacks a function that it uses: imports says which, when known.
+        // A DLL that it imports lacks a function that it uses: imports says which, when it is
+        // known.
         ImportLacksFunction,
         // It is a library of the other width.
         OtherWidth,
@@ -193,11 +208,11 @@ struct Finding {
     std::vector<FileState> passedOver;
     // Windows: the system's error code (with said its text, empty if it has none), what the
     // refusal adds, the processor that the file is built for by its usual name, and the import
-    // at fault as the import walk words it.
+    // at fault, where the walk through the file's imports found it.
     unsigned long errorCode = 0;
     Detail detail = Detail::None;
     std::string processor;
-    std::string imports;
+    std::optional<MissingImport> imports;
 };
 
 // The loader's own words, all that is known of a failure.

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -213,12 +214,11 @@ void setProcessSearch(DWORD flags) {
 
 // Why a file cannot serve as the library.
 struct Unusable {
-    // The first import that the loader bound to no module, as "dep.dll!name, which is not
-    // exported"; empty if none.
-    std::string unresolved;
-    // The DLL that it needs and that cannot be found, as "it imports dep.dll, which is missing" or
-    // "it delay-loads dep.dll, which is missing"; empty if none, or not known.
-    std::string missing;
+    // The first import that the loader bound to no module; none if none.
+    std::optional<MissingImport> unresolved;
+    // The DLL that it needs and that cannot be found, imported or delay-loaded; none if none, or
+    // not known.
+    std::optional<MissingImport> missing;
     // The file is a program: Windows maps an .exe without loading what it imports or running it.
     bool program = false;
 };
@@ -295,14 +295,14 @@ HMODULE loadFile(const std::wstring& path, Unusable& unusable) {
         }
         // A delay-loaded DLL is looked for at the first call of one of its functions, and where
         // it is missing the call raises an exception that ends the process: it is looked for now.
-        if (unusable.unresolved.empty()) {
+        if (!unusable.unresolved) {
             unusable.missing = pe::missingDelayLoad(
                 module, [&folder](const std::string& dll) { return canBeFound(folder, dll); });
         }
-        if (!unusable.unresolved.empty()) {
+        if (unusable.unresolved) {
             module = nullptr;
             SetLastError(ERROR_PROC_NOT_FOUND);
-        } else if (!unusable.missing.empty()) {
+        } else if (unusable.missing) {
             module = nullptr;
             SetLastError(ERROR_MOD_NOT_FOUND);
         }

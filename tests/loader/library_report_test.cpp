@@ -364,7 +364,18 @@ TEST(LibraryReport, WordsWhatTheLoaderFound) {
         unresolved.errorCode = 127;
         unresolved.said = "Procedure not found.";
         unresolved.detail = Finding::Detail::ImportLacksFunction;
-        unresolved.imports = "dep.dll!f, which is not exported";
+        unresolved.imports = nmc::dynamic_library::MissingImport{};
+        unresolved.imports->through = {"dep2.dll", "dep.dll"};
+        unresolved.imports->function = "f";
+        Finding forwarded = unresolved;
+        forwarded.imports->through = {"dep.dll"};
+        forwarded.imports->forwardedTo = "helper.dll";
+        forwarded.imports->forwardedFunction = "g";
+        forwarded.imports->targetMissing = true;
+        Finding delayLoaded = missing;
+        delayLoaded.imports = nmc::dynamic_library::MissingImport{};
+        delayLoaded.imports->delayLoaded = true;
+        delayLoaded.imports->through = {"dep.dll"};
         table = {
             {"of the other width", otherWidth,
              "C:\\nmc\\nmclib.dll could not be loaded: Bad EXE format for %1. (error 193); it is "
@@ -378,7 +389,14 @@ TEST(LibraryReport, WordsWhatTheLoaderFound) {
              "built for another processor (ARM64), for which there is no panel"},
             {"an import that is not exported", unresolved,
              "C:\\nmc\\nmclib.dll could not be loaded: Procedure not found. (error 127); it "
-             "imports dep.dll!f, which is not exported"},
+             "imports dep2.dll, which imports dep.dll!f, which is not exported"},
+            {"an import forwarded to a DLL that is missing", forwarded,
+             "C:\\nmc\\nmclib.dll could not be loaded: Procedure not found. (error 127); it "
+             "imports dep.dll!f, which dep.dll forwards to helper.dll!g, and helper.dll is "
+             "missing"},
+            {"a delay-loaded DLL that is missing", delayLoaded,
+             "C:\\nmc\\nmclib.dll could not be loaded: error 126; it delay-loads dep.dll, which "
+             "is missing"},
         };
     } else {
         FileState folder = state(FileState::Kind::FolderNotEntered, "/opt/nmc");

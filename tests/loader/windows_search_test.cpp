@@ -75,9 +75,9 @@ TEST(WindowsLibrarySearch, RefusesALibraryWithAnUnboundImportAgainAtTheNextAttem
         EXPECT_EQ(library.address, nullptr);
         EXPECT_EQ(library.failure, loader::Failure::NeedsMissing);
         EXPECT_EQ(library.finding.detail, loader::Finding::Detail::ImportLacksFunction);
-        EXPECT_THAT(
-            library.finding.imports,
-            ::testing::HasSubstr("dep2.dll, which imports dep.dll!nmclib_test_later_function"));
+        ASSERT_TRUE(library.finding.imports.has_value());
+        EXPECT_THAT(library.finding.imports->through, ElementsAre("dep2.dll", "dep.dll"));
+        EXPECT_EQ(library.finding.imports->function, "nmclib_test_later_function");
     }
 }
 
