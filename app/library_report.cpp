@@ -107,9 +107,14 @@ std::string searchDescription(const nmc::dynamic_library::Searched& searched) {
     return library_report_platform::searchDescription(searched);
 }
 
+std::string reasonOf(const nmc::BindError& error) {
+    return library_report_platform::findingText(error.finding());
+}
+
 std::string bindFailure(const nmc::BindError& error) {
     std::string text = "The controller library \"" + error.library() +
-                       "\" could not be used for \"" + error.entryPoint() + "\": " + error.reason();
+                       "\" could not be used for \"" + error.entryPoint() +
+                       "\": " + reasonOf(error);
     if (!error.searched().places.empty()) {
         text += "\n\nIt was looked for in " + searchDescription(error.searched()) + ".";
     }
@@ -140,11 +145,12 @@ std::string libraryReport(const nmc::BindError& error, bool simulatedPanel) {
     }
     if (error.libraryMissing()) {
         text += "\n\nDetails: " + inQuotes(isolated(error.library())) +
-                " could not be loaded for " + inQuotes(error.entryPoint()) + ": " + error.reason() +
-                ". It was looked for in " + searchDescription(error.searched()) + ".";
+                " could not be loaded for " + inQuotes(error.entryPoint()) + ": " +
+                reasonOf(error) + ". It was looked for in " + searchDescription(error.searched()) +
+                ".";
     } else {
         text += "\n\nDetails: " + inQuotes(isolated(error.library())) + " has no entry point " +
-                inQuotes(error.entryPoint()) + ": " + error.reason() + ".";
+                inQuotes(error.entryPoint()) + ": " + reasonOf(error) + ".";
     }
     return text;
 }

@@ -15,6 +15,10 @@ std::string libraryReport(const nmc::BindError& error, bool simulatedPanel = fal
 // as one sentence in the platform's terms: the remedy of a library that is not found.
 std::string placementAdvice(const std::string& fileName);
 
+// What was found and the loader's own words, as the details and bindFailure() give them after the
+// library and the entry point.
+std::string reasonOf(const nmc::BindError& error);
+
 // The failure in a paragraph or two for a log: the library, the entry point, the loader's reason,
 // and where a library that could not be loaded was looked for.
 std::string bindFailure(const nmc::BindError& error);

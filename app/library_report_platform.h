@@ -17,6 +17,10 @@ std::string placementAdvice(const std::string& fileName);
 // not be read, it is a link that leads nowhere, the loader's list does not name it.
 std::string remedy(nmc::dynamic_library::Failure failure, const std::string& fileName);
 
+// What was found, with the loader's own words, in the platform's terms: the end of the details
+// sentence that names the library and the entry point.
+std::string findingText(const nmc::dynamic_library::Finding& finding);
+
 // The search for a library by its bare name, in the platform's terms.
 std::string searchDescription(const nmc::dynamic_library::Searched& searched);
 

@@ -1,8 +1,80 @@
 #include "library_report_platform.h"
 
+#include <cstdio>
+
 namespace library_report_platform {
 
 using Failure = nmc::dynamic_library::Failure;
+using nmc::dynamic_library::FileState;
+using nmc::dynamic_library::Finding;
+using nmc::dynamic_library::isolated;
+
+namespace {
+
+std::string inParentheses(const std::string& systemError) {
+    return " (" + systemError + ")";
+}
+
+std::string ownerAndMode(const FileState& state) {
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", state.mode & 07777U);
+    return "it belongs to " + state.owner + " (group " + state.group + ") and has mode " + mode;
+}
+
+// What the file is, as the end of a sentence that begins with its path.
+std::string what(const FileState& state) {
+    using Kind = FileState::Kind;
+    switch (state.kind) {
+    case Kind::Usable:
+        break;
+    case Kind::FolderNotEntered:
+        return "is a folder that this user may not enter: " + ownerAndMode(state) +
+               ", so a file in it cannot be reached" + inParentheses(state.systemError);
+    case Kind::Unreachable:
+        return "cannot be reached: a folder on its way may not be entered by this user" +
+               inParentheses(state.systemError);
+    case Kind::LinkLoop:
+        return "is a symbolic link that leads round in a loop" + inParentheses(state.systemError);
+    case Kind::DanglingLink:
+        return "is a symbolic link to " + isolated(state.linkTarget) + ", which does not exist";
+    case Kind::NotReadable:
+        return "may not be read by this user: " + ownerAndMode(state) +
+               inParentheses(state.systemError);
+    case Kind::NotOpened:
+        return "cannot be opened" + inParentheses(state.systemError);
+    case Kind::NotPlainFile:
+        return "is not a plain file";
+    case Kind::NamedPipe:
+        return "is a named pipe, not a library file";
+    case Kind::Device:
+        return "is a device, not a library file";
+    case Kind::Folder:
+        return "is a folder, not a file";
+    case Kind::Empty:
+        return "is empty, not a library";
+    case Kind::NoElfHeader:
+        return "is not a library (no ELF header)";
+    case Kind::HeaderCutOff:
+        return "is not a library (its header is cut off)";
+    case Kind::OtherBuild: {
+        const std::string width = state.elfClass == 1   ? "32-bit"
+                                  : state.elfClass == 2 ? "64-bit"
+                                                        : "unknown-width";
+        return "is a " + width + " library for " + state.processor;
+    }
+    case Kind::Damaged:
+        return "is damaged: its header describes " + std::to_string(state.described) +
+               " bytes, but the file holds only " + std::to_string(state.size) +
+               ", as a copy that was cut off does";
+    }
+    return {};
+}
+
+std::string fileAndWhat(const FileState& state) {
+    return isolated(state.file) + " " + what(state);
+}
+
+} // namespace
 
 std::string placementAdvice(const std::string& fileName) {
     // ldconfig lists a library by the name written inside it (its SONAME): one that calls itself
@@ -54,8 +126,62 @@ std::string remedy(Failure failure, const std::string& fileName) {
     return placementAdvice(fileName);
 }
 
+std::string findingText(const Finding& finding) {
+    using Kind = Finding::Kind;
+    std::string text;
+    switch (finding.kind) {
+    case Kind::LoaderSaid:
+    case Kind::Program:
+    case Kind::NotLoaded:
+        return finding.said;
+    case Kind::LoaderSaidOfNamed:
+        return isolated(finding.file) + ": " + finding.said;
+    case Kind::FoundAhead:
+        return fileAndWhat(finding.state);
+    case Kind::NamedFoundAs:
+        return isolated(finding.file) + " " + what(finding.state) +
+               " (the system's loader: " + finding.said + ")";
+    case Kind::ListingEnded:
+        text = isolated(finding.state.file) + " " +
+               (finding.state.kind == FileState::Kind::Damaged
+                    ? what(finding.state)
+                    : "ended the system's loader with signal " + std::to_string(finding.signal) +
+                          " as it mapped it");
+        if (!finding.neededBy.empty()) {
+            text += "; it is a library that " + isolated(finding.neededBy) +
+                    " needs, which the system's loader found for it";
+        }
+        return text;
+    case Kind::TakenAndRefused:
+        text = "the system's loader took " + isolated(finding.state.file) +
+               " and refused it: " + finding.said;
+        break;
+    case Kind::AtFault:
+        text = fileAndWhat(finding.state) +
+               (finding.stopped ? ", at which the system's loader stopped"
+                                : ", which the system's loader passed over") +
+               " (the system's loader: " + finding.said + ")";
+        break;
+    case Kind::NotListed:
+        text = isolated(finding.state.file) +
+               " lies in a folder of /etc/ld.so.conf, but ldconfig has not listed it as " +
+               finding.name +
+               (finding.state.kind == FileState::Kind::Usable ? "" : "; it " + what(finding.state));
+        for (const std::string& name : finding.listedAs) {
+            text += "; ldconfig lists it as " + name +
+                    ", the name that the library gives itself, which is not the name that the "
+                    "panel loads";
+        }
+        break;
+    }
+    for (std::size_t i = 0; i < finding.passedOver.size(); ++i) {
+        text += (i == 0 ? "; before it, the system's loader passed over " : "; ") +
+                fileAndWhat(finding.passedOver[i]);
+    }
+    return text;
+}
+
 std::string searchDescription(const nmc::dynamic_library::Searched& searched) {
-    using nmc::dynamic_library::isolated;
     using Kind = nmc::dynamic_library::SearchedPlace::Kind;
     using Reading = nmc::dynamic_library::SearchedPlace::Reading;
     std::string path;

@@ -7,6 +7,68 @@ namespace library_report_platform {
 using Failure = nmc::dynamic_library::Failure;
 using nmc::dynamic_library::isolated;
 
+namespace {
+
+// The system's text for the loader's error, with its code.
+std::string errorText(const nmc::dynamic_library::Finding& finding) {
+    const std::string code = "error " + std::to_string(finding.errorCode);
+    return finding.said.empty() ? code : finding.said + " (" + code + ")";
+}
+
+// The import at fault, as "it imports dep2.dll, which imports dep.dll!name, which is not
+// exported".
+std::string importWords(const nmc::dynamic_library::MissingImport& missing) {
+    std::string text = missing.delayLoaded ? "it delay-loads " : "it imports ";
+    for (std::size_t i = 0; i < missing.through.size(); ++i) {
+        text += (i == 0 ? "" : ", which imports ") + missing.through[i];
+    }
+    if (missing.function.empty()) {
+        return text + ", which is missing";
+    }
+    text += "!" + missing.function;
+    if (missing.forwardedTo.empty()) {
+        return text + ", which is not exported";
+    }
+    text += ", which " + missing.through.back() + " forwards to " + missing.forwardedTo + "!" +
+            missing.forwardedFunction;
+    return text + (missing.targetMissing ? ", and " + missing.forwardedTo + " is missing"
+                                         : ", which is not exported");
+}
+
+} // namespace
+
+std::string findingText(const nmc::dynamic_library::Finding& finding) {
+    using Kind = nmc::dynamic_library::Finding::Kind;
+    using Detail = nmc::dynamic_library::Finding::Detail;
+    if (finding.kind == Kind::Program) {
+        return finding.file + " could not be loaded: it is a program, not a library";
+    }
+    if (finding.kind != Kind::NotLoaded) {
+        return errorText(finding);
+    }
+    std::string text = finding.file + " could not be loaded: " + errorText(finding);
+    switch (finding.detail) {
+    case Detail::None:
+        break;
+    case Detail::ImportMissing:
+        text += finding.imports ? "; " + importWords(*finding.imports)
+                                : "; a library that it imports is missing";
+        break;
+    case Detail::ImportLacksFunction:
+        text += finding.imports ? "; " + importWords(*finding.imports)
+                                : "; a library that it imports lacks a function that it uses";
+        break;
+    case Detail::OtherWidth:
+        text += "; it is a " + std::string(sizeof(void*) == 8 ? "32" : "64") + "-bit library";
+        break;
+    case Detail::OtherProcessor:
+        text += "; it is built for another processor (" + finding.processor +
+                "), for which there is no panel";
+        break;
+    }
+    return text;
+}
+
 std::string placementAdvice(const std::string& fileName) {
     return "To use a controller, put its library " + fileName + " into the program's folder (" +
            isolated(nmc::dynamic_library::ownFolder()) + ") or into a folder on PATH.";

@@ -18,10 +18,15 @@ std::string facts(const std::string& library, const std::string& entryPoint,
 } // namespace
 
 BindError::BindError(std::string library, std::string entryPoint, Failure failure,
-                     std::string reason, dynamic_library::Searched searched)
-    : std::runtime_error(facts(library, entryPoint, reason)), m_library(std::move(library)),
-      m_entryPoint(std::move(entryPoint)), m_failure(failure), m_reason(std::move(reason)),
+                     dynamic_library::Finding finding, dynamic_library::Searched searched)
+    : std::runtime_error(facts(library, entryPoint, finding.said)), m_library(std::move(library)),
+      m_entryPoint(std::move(entryPoint)), m_failure(failure), m_finding(std::move(finding)),
       m_searched(std::move(searched)) {}
+
+BindError::BindError(std::string library, std::string entryPoint, Failure failure, std::string said,
+                     dynamic_library::Searched searched)
+    : BindError(std::move(library), std::move(entryPoint), failure,
+                dynamic_library::loaderSaid(std::move(said)), std::move(searched)) {}
 
 RuntimeLibrary::RuntimeLibrary(std::string fileName) : m_fileName(std::move(fileName)) {}
 
@@ -42,7 +47,7 @@ void* RuntimeLibrary::bind(Entry which) {
             return dynamic_library::open(m_fileName);
         }();
         if (library.address == nullptr) {
-            throw BindError(m_fileName, name, library.failure, std::move(library.reason),
+            throw BindError(m_fileName, name, library.failure, std::move(library.finding),
                             library.searched ? std::move(*library.searched)
                                              : dynamic_library::searchedPlaces());
         }
@@ -53,7 +58,7 @@ void* RuntimeLibrary::bind(Entry which) {
         if (m_returnHook != nullptr) {
             m_returnHook();
         }
-        throw BindError(m_fileName, name, entryPoint.failure, std::move(entryPoint.reason));
+        throw BindError(m_fileName, name, entryPoint.failure, std::move(entryPoint.finding));
     }
     ++m_lookups;
     m_entries[static_cast<std::size_t>(which)] = entryPoint.address;

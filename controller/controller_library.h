@@ -71,19 +71,26 @@ private:
 
 // Raised by a call whose entry point cannot be bound, before anything reaches the library.
 // The panel reports it to the operator and ends. It carries the facts; what() gives them unworded
-// (library, entry point and the loader's reason), and the report's unit puts them into words.
+// (library, entry point and the loader's own words), and the report's unit puts them into words.
 class BindError : public std::runtime_error {
 public:
     using Failure = dynamic_library::Failure;
 
-    // failure says why; searched says where a library that could not be loaded was looked for.
-    BindError(std::string library, std::string entryPoint, Failure failure, std::string reason,
+    // failure says why, finding what was found; searched says where a library that could not be
+    // loaded was looked for.
+    BindError(std::string library, std::string entryPoint, Failure failure,
+              dynamic_library::Finding finding, dynamic_library::Searched searched = {});
+    // Of a failure of which nothing is known but the loader's own words.
+    BindError(std::string library, std::string entryPoint, Failure failure, std::string said,
               dynamic_library::Searched searched = {});
 
     const std::string& library() const noexcept { return m_library; }
     const std::string& entryPoint() const noexcept { return m_entryPoint; }
     Failure failure() const noexcept { return m_failure; }
-    const std::string& reason() const noexcept { return m_reason; }
+    const dynamic_library::Finding& finding() const noexcept { return m_finding; }
+    // The loader's own words, as the report quotes them; empty where the panel found the fault
+    // before it asked the loader.
+    const std::string& reason() const noexcept { return m_finding.said; }
     const dynamic_library::Searched& searched() const noexcept { return m_searched; }
     // The library itself could not be loaded, whether it was not found or found and refused; it
     // is then not loaded, and nothing can reach it.
@@ -93,7 +100,7 @@ private:
     std::string m_library;
     std::string m_entryPoint;
     Failure m_failure;
-    std::string m_reason;
+    dynamic_library::Finding m_finding;
     dynamic_library::Searched m_searched;
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -82,21 +83,160 @@ struct Searched {
     bool stopped = false;
 };
 
+// What the panel found of one file where a library was looked for, as facts; the report's unit
+// puts them into words.
+struct FileState {
+    enum class Kind {
+        // Nothing wrong with it that the panel can see: a file that the loader takes.
+        Usable,
+        // A folder on the way to it that this user may not enter; file names that folder.
+        FolderNotEntered,
+        // A folder on its way may not be entered, and which one cannot be seen.
+        Unreachable,
+        // A symbolic link that leads round in a loop.
+        LinkLoop,
+        // A symbolic link to linkTarget, which does not exist.
+        DanglingLink,
+        // A file that this user may not read.
+        NotReadable,
+        // A file that cannot be opened for another reason.
+        NotOpened,
+        // Not a plain file (a socket, say), or one whose kind cannot be read.
+        NotPlainFile,
+        NamedPipe,
+        Device,
+        Folder,
+        Empty,
+        // No ELF header.
+        NoElfHeader,
+        // Its ELF header is cut off.
+        HeaderCutOff,
+        // A library of another width or processor (elfClass, processor).
+        OtherBuild,
+        // It holds fewer bytes (size) than its header describes (described).
+        Damaged,
+    };
+    Kind kind = Kind::Usable;
+    std::string file;
+    // Its owner and group by name, or by number where they have none; its permission bits.
+    std::string owner;
+    std::string group;
+    unsigned int mode = 0;
+    // The system's own text for the error of opening it; empty where there was none.
+    std::string systemError;
+    // Where a symbolic link leads.
+    std::string linkTarget;
+    // The ELF class (1 for 32-bit, 2 for 64-bit, or another value) and the processor that its
+    // machine number stands for, by its usual name (processorName()).
+    unsigned int elfClass = 0;
+    std::string processor;
+    std::uint64_t described = 0;
+    std::uint64_t size = 0;
+};
+
+// The import at fault in what a Windows library imports, as the walk through its imports found it:
+// the library imports (or delay-loads) through[0], which imports through[1], and so on. The last
+// of them is missing when function is empty; otherwise it lacks function, which it does not
+// export, or forwards to forwardedTo!forwardedFunction, where forwardedTo is missing
+// (targetMissing) or does not export it.
+struct MissingImport {
+    bool delayLoaded = false;
+    std::vector<std::string> through;
+    std::string function;
+    std::string forwardedTo;
+    std::string forwardedFunction;
+    bool targetMissing = false;
+};
+
+// Why a library or an entry point could not be had, as facts: what the panel found of the file at
+// fault and of the files that the loader passed over, and the loader's own words, which the report
+// quotes as they are. The report's unit puts them into words.
+struct Finding {
+    enum class Kind {
+        // The loader's own words alone.
+        LoaderSaid,
+        // The loader's words on the library that the program names by its path (file), words
+        // that do not name it.
+        LoaderSaidOfNamed,
+        // What state says of the file that the loader would stop at, found before it was asked.
+        FoundAhead,
+        // The library named by its path (file) is what state says; the loader said its words.
+        NamedFoundAs,
+        // The loader's listing ended with signal as it mapped the file that state names (which
+        // is Damaged, or Usable as far as can be seen); neededBy is the library that needs it,
+        // empty when it is the library itself.
+        ListingEnded,
+        // The loader took the file (state, Usable) and refused it with its words.
+        TakenAndRefused,
+        // The file that state names is at fault; the loader stopped there, or passed it over.
+        AtFault,
+        // The file that state names lies in a folder of /etc/ld.so.conf, but ldconfig has not
+        // listed it as name; listedAs are the names that it lists it as.
+        NotListed,
+        // Windows: the file is a program, not a library.
+        Program,
+        // Windows: the loader refused the file with a system error; see Detail.
+        NotLoaded,
+    };
+    // What a Windows loader's refusal adds to its error.
+    enum class Detail {
+        None,
+        // A DLL that it imports is missing: imports says which, when it is known.
+        ImportMissing,
+        // A DLL that it imports lacks a function that it uses: imports says which, when it is
+        // known.
+        ImportLacksFunction,
+        // It is a library of the other width.
+        OtherWidth,
+        // It is built for another processor (processor), for which there is no panel.
+        OtherProcessor,
+    };
+
+    Kind kind = Kind::LoaderSaid;
+    // The loader's own words, with the file that they name at their start isolated where the
+    // report quotes them so; on Windows the system's text for errorCode.
+    std::string said;
+    // The file that the finding is about, where state does not name it.
+    std::string file;
+    FileState state;
+    bool stopped = false;
+    int signal = 0;
+    std::string neededBy;
+    std::string name;
+    std::vector<std::string> listedAs;
+    // The files that the loader passed over before it, in its order.
+    std::vector<FileState> passedOver;
+    // Windows: the system's error code (with said its text, empty if it has none), what the
+    // refusal adds, the processor that the file is built for by its usual name, and the import
+    // at fault, where the walk through the file's imports found it.
+    unsigned long errorCode = 0;
+    Detail detail = Detail::None;
+    std::string processor;
+    std::optional<MissingImport> imports;
+};
+
+// The loader's own words, all that is known of a failure.
+inline Finding loaderSaid(std::string said) {
+    Finding finding;
+    finding.said = std::move(said);
+    return finding;
+}
+
 // What an attempt to open a library or find an entry point gave: the address, or nullptr with the
-// kind of failure and the loader's own reason, which names the file at fault once one was found.
+// kind of failure and what was found, which names the file at fault once one was found.
 // For a library that could not be opened, searched says where it was looked for when that was
 // not the whole search that searchedPlaces() gives: a library given by its path is looked for there
 // only, and a search that stopped at a file that could not be used went no further. Empty
 // otherwise.
 struct Found {
-    Found(void* address_, Failure failure_ = Failure::None, std::string reason_ = {},
+    Found(void* address_, Failure failure_ = Failure::None, Finding finding_ = {},
           std::optional<Searched> searched_ = {})
-        : address(address_), failure(failure_), reason(std::move(reason_)),
+        : address(address_), failure(failure_), finding(std::move(finding_)),
           searched(std::move(searched_)) {}
 
     void* address;
     Failure failure;
-    std::string reason;
+    Finding finding;
     std::optional<Searched> searched;
 };
 

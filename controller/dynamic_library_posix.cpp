@@ -18,11 +18,10 @@
 #include <bit>
 #include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
-#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -407,14 +406,13 @@ void readConfiguration(const std::string& file, std::vector<std::string>& folder
 
 // What the panel finds at one place of the search, and what the loader does with it there.
 struct Seen {
-    std::string file;
+    // What it is; its file, which is the folder on its way for a folder that may not be entered.
+    FileState state;
     // What is wrong with it; None for a file that the loader takes.
     Failure failure = Failure::None;
     // The loader ends its search at this file, with it or with an error; otherwise it passes the
     // file over and searches on.
     bool stops = true;
-    // What it is, as the end of a sentence that begins with its path.
-    std::string what;
     // The place of the search where it lies: an index into the places of places().
     std::size_t place = 0;
     // The loader never looks there: a folder of /etc/ld.so.conf whose file ldconfig did not list.
@@ -424,18 +422,29 @@ struct Seen {
     bool waits = false;
 };
 
-std::string octal(unsigned int mode) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%04o", mode & 07777U);
-    return text;
+Seen seen(FileState::Kind kind, const std::string& file, Failure failure, bool stops) {
+    Seen seen;
+    seen.state.kind = kind;
+    seen.state.file = file;
+    seen.failure = failure;
+    seen.stops = stops;
+    return seen;
 }
 
-std::string ownerOf(const struct stat& status) {
+// The file's owner and group, by name or by number, its permission bits and the error's text.
+Seen withOwner(Seen seen, const struct stat& status, int error) {
     const passwd* user = getpwuid(status.st_uid);
     const group* grp = getgrgid(status.st_gid);
-    return (user != nullptr ? std::string(user->pw_name) : std::to_string(status.st_uid)) +
-           " (group " +
-           (grp != nullptr ? std::string(grp->gr_name) : std::to_string(status.st_gid)) + ")";
+    seen.state.owner = user != nullptr ? std::string(user->pw_name) : std::to_string(status.st_uid);
+    seen.state.group = grp != nullptr ? std::string(grp->gr_name) : std::to_string(status.st_gid);
+    seen.state.mode = status.st_mode & 07777U;
+    seen.state.systemError = errorText(error);
+    return seen;
+}
+
+Seen withError(Seen seen, int error) {
+    seen.state.systemError = errorText(error);
+    return seen;
 }
 
 // The processor that an ELF machine number stands for.
@@ -503,17 +512,17 @@ private:
 // Whether the file holds what its header says: its program headers, and every segment's bytes,
 // which the loader maps and a copy that was cut off lacks. The loader maps them without looking,
 // and the program then ends at the first byte that is not there.
-std::optional<std::string> damage(int descriptor, const ElfW(Ehdr) & header, std::uint64_t size) {
+std::optional<std::uint64_t> damage(int descriptor, const ElfW(Ehdr) & header, std::uint64_t size) {
     const std::uint64_t tableEnd =
         std::uint64_t{header.e_phoff} + std::uint64_t{header.e_phnum} * sizeof(ElfW(Phdr));
     if (header.e_phentsize != sizeof(ElfW(Phdr)) || tableEnd > size) {
-        return "its header describes " + std::to_string(tableEnd) + " bytes";
+        return tableEnd;
     }
     std::vector<ElfW(Phdr)> segments(header.e_phnum);
     const auto bytes = static_cast<ssize_t>(segments.size() * sizeof(ElfW(Phdr)));
     if (pread(descriptor, segments.data(), static_cast<std::size_t>(bytes),
               static_cast<off_t>(header.e_phoff)) != bytes) {
-        return "its header describes " + std::to_string(tableEnd) + " bytes";
+        return tableEnd;
     }
     std::uint64_t end = 0;
     for (const ElfW(Phdr) & segment : segments) {
@@ -522,13 +531,14 @@ std::optional<std::string> damage(int descriptor, const ElfW(Ehdr) & header, std
         }
     }
     if (end > size) {
-        return "its header describes " + std::to_string(end) + " bytes";
+        return end;
     }
     return std::nullopt;
 }
 
 // What the file at that path is, as the loader would take it, or nothing if there is none.
 std::optional<Seen> examine(const std::string& path) {
+    using Kind = FileState::Kind;
     struct stat link {};
     if (::lstat(path.c_str(), &link) != 0) {
         if (errno == EACCES) {
@@ -541,16 +551,12 @@ std::optional<Seen> examine(const std::string& path) {
                 folder /= part;
                 struct stat entered {};
                 if (::stat(folder.c_str(), &entered) == 0 && ::access(folder.c_str(), X_OK) != 0) {
-                    return Seen{folder.string(), Failure::Unreadable, false,
-                                "is a folder that this user may not enter: it belongs to " +
-                                    ownerOf(entered) + " and has mode " + octal(entered.st_mode) +
-                                    ", so a file in it cannot be reached (" + errorText(error) +
-                                    ")"};
+                    return withOwner(
+                        seen(Kind::FolderNotEntered, folder.string(), Failure::Unreadable, false),
+                        entered, error);
                 }
             }
-            return Seen{path, Failure::Unreadable, false,
-                        "cannot be reached: a folder on its way may not be entered by this user (" +
-                            errorText(error) + ")"};
+            return withError(seen(Kind::Unreachable, path, Failure::Unreadable, false), error);
         }
         return std::nullopt;
     }
@@ -558,78 +564,76 @@ std::optional<Seen> examine(const std::string& path) {
     if (file.get() < 0) {
         const int error = errno;
         if (error == ELOOP) {
-            return Seen{path, Failure::BrokenLink, true,
-                        "is a symbolic link that leads round in a loop (" + errorText(error) + ")"};
+            return withError(seen(Kind::LinkLoop, path, Failure::BrokenLink, true), error);
         }
         if (error == ENOENT) {
             std::error_code ignored;
-            const std::string target = std::filesystem::read_symlink(path, ignored).string();
-            return Seen{path, Failure::BrokenLink, false,
-                        "is a symbolic link to " + isolated(target) + ", which does not exist"};
+            Seen dangling = seen(Kind::DanglingLink, path, Failure::BrokenLink, false);
+            dangling.state.linkTarget = std::filesystem::read_symlink(path, ignored).string();
+            return dangling;
         }
         if (error == EACCES) {
             struct stat target {};
             const struct stat& status = ::stat(path.c_str(), &target) == 0 ? target : link;
-            return Seen{path, Failure::Unreadable, false,
-                        "may not be read by this user: it belongs to " + ownerOf(status) +
-                            " and has mode " + octal(status.st_mode) + " (" + errorText(error) +
-                            ")"};
+            return withOwner(seen(Kind::NotReadable, path, Failure::Unreadable, false), status,
+                             error);
         }
-        return Seen{path, Failure::Refused, true, "cannot be opened (" + errorText(error) + ")"};
+        return withError(seen(Kind::NotOpened, path, Failure::Refused, true), error);
     }
     struct stat status {};
     if (::fstat(file.get(), &status) != 0) {
-        return Seen{path, Failure::NotALibrary, true, "is not a plain file"};
+        return seen(Kind::NotPlainFile, path, Failure::NotALibrary, true);
     }
     if (S_ISFIFO(status.st_mode) || S_ISCHR(status.st_mode)) {
-        Seen seen{path, Failure::NotALibrary, true,
-                  S_ISFIFO(status.st_mode) ? "is a named pipe, not a library file"
-                                           : "is a device, not a library file"};
-        seen.waits = true;
-        return seen;
+        Seen waiting = seen(S_ISFIFO(status.st_mode) ? Kind::NamedPipe : Kind::Device, path,
+                            Failure::NotALibrary, true);
+        waiting.waits = true;
+        return waiting;
     }
     if (!S_ISREG(status.st_mode)) {
-        return Seen{path, Failure::NotALibrary, true,
-                    S_ISDIR(status.st_mode) ? "is a folder, not a file" : "is not a plain file"};
+        return seen(S_ISDIR(status.st_mode) ? Kind::Folder : Kind::NotPlainFile, path,
+                    Failure::NotALibrary, true);
     }
     const auto size = static_cast<std::uint64_t>(status.st_size);
     unsigned char ident[EI_NIDENT + 4] = {};
     const ssize_t got = pread(file.get(), ident, sizeof ident, 0);
     if (got < static_cast<ssize_t>(sizeof ident) || std::memcmp(ident, ELFMAG, SELFMAG) != 0) {
-        return Seen{path, Failure::NotALibrary, true,
-                    size == 0 ? "is empty, not a library" : "is not a library (no ELF header)"};
+        return seen(size == 0 ? Kind::Empty : Kind::NoElfHeader, path, Failure::NotALibrary, true);
     }
     // The machine lies at the same place in the headers of either width.
     const bool little = ident[EI_DATA] == ELFDATA2LSB;
     const unsigned int machine = little ? ident[18] | (ident[19] << 8U) : (ident[18] << 8U) | ident[19];
     const bool ownClass = ident[EI_CLASS] == (sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32);
-    const std::string width = ident[EI_CLASS] == ELFCLASS32   ? "32-bit"
-                              : ident[EI_CLASS] == ELFCLASS64 ? "64-bit"
-                                                              : "unknown-width";
-    const std::string built = "is a " + width + " library for " + machineName(machine);
+    const auto built = [&](bool stops) {
+        Seen other = seen(Kind::OtherBuild, path, Failure::OtherArchitecture, stops);
+        other.state.elfClass = ident[EI_CLASS];
+        other.state.processor = machineName(machine);
+        return other;
+    };
     ElfW(Ehdr) header{};
     if (!ownClass) {
         // The loader passes a file of the other width over, as it may belong to the other kind of
         // program that this computer runs.
-        return Seen{path, Failure::OtherArchitecture, false, built};
+        return built(false);
     }
     if (pread(file.get(), &header, sizeof header, 0) != static_cast<ssize_t>(sizeof header)) {
-        return Seen{path, Failure::NotALibrary, true, "is not a library (its header is cut off)"};
+        return seen(Kind::HeaderCutOff, path, Failure::NotALibrary, true);
     }
     if (little != (std::endian::native == std::endian::little)) {
         // The loader stops at a file whose bytes are in the other order.
-        return Seen{path, Failure::OtherArchitecture, true, built};
+        return built(true);
     }
     if (machine != ownMachine()) {
         // The loader passes over a library for another processor of the same width.
-        return Seen{path, Failure::OtherArchitecture, false, built};
+        return built(false);
     }
-    if (const std::optional<std::string> missing = damage(file.get(), header, size)) {
-        return Seen{path, Failure::Damaged, true,
-                    "is damaged: " + *missing + ", but the file holds only " +
-                        std::to_string(size) + ", as a copy that was cut off does"};
+    if (const std::optional<std::uint64_t> described = damage(file.get(), header, size)) {
+        Seen damaged = seen(Kind::Damaged, path, Failure::Damaged, true);
+        damaged.state.described = *described;
+        damaged.state.size = size;
+        return damaged;
     }
-    return Seen{path, Failure::None, true, {}};
+    return seen(Kind::Usable, path, Failure::None, true);
 }
 
 // Whether the loader knows an object of the program by that name without searching: its path,
@@ -812,7 +816,7 @@ Search search(const std::string& fileName, bool untilStop) {
         }
         std::optional<Seen> seen = examine(file);
         // A folder that may not be entered is named once, not once for every file behind it.
-        if (!seen || (seen->file != file && !looked.insert(seen->file).second)) {
+        if (!seen || (seen->state.file != file && !looked.insert(seen->state.file).second)) {
             return false;
         }
         seen->place = at;
@@ -922,8 +926,10 @@ Found open(const std::string& fileName) {
     std::string taken;
     std::optional<Searched> takenSearchedIn;
     const auto refuseAhead = [&](const Seen& seen, Searched searchedIn) {
-        return Found{nullptr, seen.failure, isolated(seen.file) + " " + seen.what,
-                     std::move(searchedIn)};
+        Finding finding;
+        finding.kind = Finding::Kind::FoundAhead;
+        finding.state = seen.state;
+        return Found{nullptr, seen.failure, std::move(finding), std::move(searchedIn)};
     };
     if (isPath) {
         if (std::optional<Seen> seen = examine(fileName);
@@ -950,7 +956,7 @@ Found open(const std::string& fileName) {
             }
             refusedAhead = refuseAhead(seen, places(ahead, seen.place));
         } else if (!ahead.seen.empty() && ahead.seen.back().failure == Failure::None) {
-            taken = ahead.seen.back().file;
+            taken = ahead.seen.back().state.file;
             takenSearchedIn = places(ahead, ahead.seen.back().place);
         }
     }
@@ -967,20 +973,22 @@ Found open(const std::string& fileName) {
     if (!taken.empty()) {
         if (const std::optional<EndedAt> ended = listingEnds(taken)) {
             std::optional<Seen> seen = examine(ended->file);
-            std::string what = seen && seen->failure == Failure::Damaged
-                                   ? seen->what
-                                   : "ended the system's loader with signal " +
-                                         std::to_string(ended->signal) + " as it mapped it";
-            std::string reason = isolated(ended->file) + " " + what;
+            Finding finding;
+            finding.kind = Finding::Kind::ListingEnded;
+            finding.signal = ended->signal;
+            if (seen && seen->failure == Failure::Damaged) {
+                finding.state = seen->state;
+            } else {
+                finding.state.file = ended->file;
+            }
             // The controller library itself is whole: what it needs is to be installed again,
             // from wherever it came, not the controller library.
             Failure failure = Failure::Damaged;
             if (ended->file != taken) {
-                reason += "; it is a library that " + isolated(taken) +
-                          " needs, which the system's loader found for it";
+                finding.neededBy = taken;
                 failure = Failure::NeedsMissing;
             }
-            return {nullptr, failure, std::move(reason), takenSearchedIn};
+            return {nullptr, failure, std::move(finding), takenSearchedIn};
         }
     }
     // A bare name goes to the loader as it stands, so that its search finds the library as it
@@ -996,15 +1004,19 @@ Found open(const std::string& fileName) {
         std::optional<Seen> seen = examine(fileName);
         Failure failure = seen ? (seen->failure == Failure::None ? failureOf(said) : seen->failure)
                                : Failure::NotFound;
-        std::string reason = withFileIsolated(said, fileName);
-        if (!startsWith(said, fileName)) {
-            // The loader names the file only when the file itself is at fault.
-            reason = isolated(fileName) + ": " + said;
-        }
+        Finding finding;
+        finding.file = fileName;
         if (seen && seen->failure != Failure::None) {
-            reason = isolated(fileName) + " " + seen->what + " (the system's loader: " + said + ")";
+            finding.kind = Finding::Kind::NamedFoundAs;
+            finding.state = seen->state;
+            finding.said = said;
+        } else {
+            // The loader names the file only when the file itself is at fault.
+            finding.kind = startsWith(said, fileName) ? Finding::Kind::LoaderSaid
+                                                      : Finding::Kind::LoaderSaidOfNamed;
+            finding.said = withFileIsolated(said, fileName);
         }
-        return {nullptr, failure, std::move(reason), namedPlace(fileName)};
+        return {nullptr, failure, std::move(finding), namedPlace(fileName)};
     }
     // The loader says the same of a name that it found nowhere and of files that it passed over;
     // the places that it searched tell them apart. The file at which it stopped is the one at
@@ -1019,48 +1031,40 @@ Found open(const std::string& fileName) {
     } else if (!looked.seen.empty()) {
         atFault = &looked.seen.front();
     }
+    Finding finding;
     if (atFault == nullptr) {
-        return {nullptr, Failure::NotFound, said, {}};
+        finding.said = said;
+        return {nullptr, Failure::NotFound, std::move(finding), {}};
     }
-    std::string passedOver;
     for (const Seen& seen : looked.seen) {
         if (&seen != atFault && !seen.stops && !seen.unlisted) {
-            passedOver += (passedOver.empty() ? "" : "; ") + isolated(seen.file) + " " + seen.what;
+            finding.passedOver.push_back(seen.state);
         }
     }
+    finding.state = atFault->state;
     Failure failure = atFault->failure;
-    std::string reason;
     if (atFault->unlisted) {
-        reason = isolated(atFault->file) + " lies in a folder of /etc/ld.so.conf, but ldconfig has "
-                                           "not listed it as " +
-                 fileName + (atFault->failure == Failure::None ? "" : "; it " + atFault->what);
+        finding.kind = Finding::Kind::NotListed;
+        finding.name = fileName;
         // "sudo ldconfig" may well have run: it lists the file by the name written inside it.
-        for (const std::string& name : namesListedFor(atFault->file)) {
-            reason += "; ldconfig lists it as " + name +
-                      ", the name that the library gives itself, which is not the name that the "
-                      "panel loads";
-        }
+        finding.listedAs = namesListedFor(atFault->state.file);
         if (failure == Failure::None) {
             failure = Failure::NotListed;
         }
     } else if (failure == Failure::None) {
         failure = failureOf(said);
-        reason = "the system's loader took " + isolated(atFault->file) + " and refused it: " +
-                 withFileIsolated(said, atFault->file);
+        finding.kind = Finding::Kind::TakenAndRefused;
+        finding.said = withFileIsolated(said, atFault->state.file);
     } else {
-        reason = isolated(atFault->file) + " " + atFault->what +
-                 (atFault->stops ? ", at which the system's loader stopped"
-                                 : ", which the system's loader passed over") +
-                 " (the system's loader: " + withFileIsolated(said, atFault->file) + ")";
-    }
-    if (!passedOver.empty()) {
-        reason += "; before it, the system's loader passed over " + passedOver;
+        finding.kind = Finding::Kind::AtFault;
+        finding.stopped = atFault->stops;
+        finding.said = withFileIsolated(said, atFault->state.file);
     }
     std::optional<Searched> searched;
     if (atFault->stops && !atFault->unlisted) {
         searched = places(looked, atFault->place);
     }
-    return {nullptr, failure, std::move(reason), std::move(searched)};
+    return {nullptr, failure, std::move(finding), std::move(searched)};
 }
 
 Found lookUp(void* library, const char* name) {
@@ -1071,7 +1075,9 @@ Found lookUp(void* library, const char* name) {
         link_map* map = nullptr;
         const std::string file =
             dlinfo(library, RTLD_DI_LINKMAP, &map) == 0 && map != nullptr ? map->l_name : "";
-        return {nullptr, Failure::NoEntryPoint, withFileIsolated(said, file)};
+        Finding finding;
+        finding.said = withFileIsolated(said, file);
+        return {nullptr, Failure::NoEntryPoint, std::move(finding)};
     }
     return {address};
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -39,9 +40,9 @@ std::wstring fromUtf8(const std::string& text) {
     return wide;
 }
 
-// The system's own text for an error code, without its trailing line break; a "%1" in it stands
-// for the file concerned.
-std::string systemMessage(DWORD code, const std::string& file = {}) {
+// The system's own text for an error code, without its trailing line break, or empty if it has
+// none; a "%1" in it stands for the file concerned.
+std::string systemText(DWORD code, const std::string& file = {}) {
     wchar_t* buffer = nullptr;
     const DWORD length = FormatMessageW(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
@@ -51,14 +52,19 @@ std::string systemMessage(DWORD code, const std::string& file = {}) {
     while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ')) {
         text.pop_back();
     }
-    if (text.empty()) {
-        return "error " + std::to_string(code);
-    }
     std::string message = toUtf8(text);
     if (const std::size_t insert = message.find("%1"); insert != std::string::npos) {
         message.replace(insert, 2, file);
     }
-    return message + " (error " + std::to_string(code) + ")";
+    return message;
+}
+
+// The loader's own words on an error: the system's text and its code.
+Finding systemError(DWORD code, const std::string& file = {}) {
+    Finding finding;
+    finding.said = systemText(code, file);
+    finding.errorCode = code;
+    return finding;
 }
 
 std::wstring environmentVariable(const wchar_t* name) {
@@ -208,12 +214,11 @@ void setProcessSearch(DWORD flags) {
 
 // Why a file cannot serve as the library.
 struct Unusable {
-    // The first import that the loader bound to no module, as "dep.dll!name, which is not
-    // exported"; empty if none.
-    std::string unresolved;
-    // The DLL that it needs and that cannot be found, as "it imports dep.dll, which is missing" or
-    // "it delay-loads dep.dll, which is missing"; empty if none, or not known.
-    std::string missing;
+    // The first import that the loader bound to no module; none if none.
+    std::optional<MissingImport> unresolved;
+    // The DLL that it needs and that cannot be found, imported or delay-loaded; none if none, or
+    // not known.
+    std::optional<MissingImport> missing;
     // The file is a program: Windows maps an .exe without loading what it imports or running it.
     bool program = false;
 };
@@ -290,14 +295,14 @@ HMODULE loadFile(const std::wstring& path, Unusable& unusable) {
         }
         // A delay-loaded DLL is looked for at the first call of one of its functions, and where
         // it is missing the call raises an exception that ends the process: it is looked for now.
-        if (unusable.unresolved.empty()) {
+        if (!unusable.unresolved) {
             unusable.missing = pe::missingDelayLoad(
                 module, [&folder](const std::string& dll) { return canBeFound(folder, dll); });
         }
-        if (!unusable.unresolved.empty()) {
+        if (unusable.unresolved) {
             module = nullptr;
             SetLastError(ERROR_PROC_NOT_FOUND);
-        } else if (!unusable.missing.empty()) {
+        } else if (unusable.missing) {
             module = nullptr;
             SetLastError(ERROR_MOD_NOT_FOUND);
         }
@@ -346,10 +351,6 @@ Failure failureOf(DWORD error, const std::wstring& path) {
     }
 }
 
-std::string bits(bool own) {
-    return (sizeof(void*) == 8) == own ? "64" : "32";
-}
-
 } // namespace
 
 std::string fileName(std::string_view bareName) {
@@ -388,7 +389,7 @@ Found open(const std::string& fileName) {
         searchedIn = namedPlace(toUtf8(path));
     }
     if (path.empty() || !isFile(path)) {
-        return {nullptr, Failure::NotFound, systemMessage(ERROR_MOD_NOT_FOUND, fileName),
+        return {nullptr, Failure::NotFound, systemError(ERROR_MOD_NOT_FOUND, fileName),
                 std::move(searchedIn)};
     }
     Unusable unusable;
@@ -396,34 +397,36 @@ Found open(const std::string& fileName) {
         return {reinterpret_cast<void*>(module)};
     }
     if (unusable.program) {
-        return {nullptr, Failure::NotALibrary,
-                toUtf8(path) + " could not be loaded: it is a program, not a library",
-                std::move(searchedIn)};
+        Finding finding;
+        finding.kind = Finding::Kind::Program;
+        finding.file = toUtf8(path);
+        return {nullptr, Failure::NotALibrary, std::move(finding), std::move(searchedIn)};
     }
     const DWORD error = GetLastError();
     const Failure failure = failureOf(error, path);
     const std::uint16_t machine = pe::machineOf(path);
-    std::string reason = toUtf8(path) + " could not be loaded: " + systemMessage(error, fileName);
+    Finding finding = systemError(error, fileName);
+    finding.kind = Finding::Kind::NotLoaded;
+    finding.file = toUtf8(path);
     if (error == ERROR_MOD_NOT_FOUND) {
-        reason += unusable.missing.empty() ? "; a library that it imports is missing"
-                                           : "; " + unusable.missing;
+        finding.detail = Finding::Detail::ImportMissing;
+        finding.imports = unusable.missing;
     } else if (error == ERROR_PROC_NOT_FOUND) {
-        reason += unusable.unresolved.empty()
-                      ? "; a library that it imports lacks a function that it uses"
-                      : "; it imports " + unusable.unresolved;
+        finding.detail = Finding::Detail::ImportLacksFunction;
+        finding.imports = unusable.unresolved;
     } else if (failure == Failure::OtherArchitecture) {
-        reason += "; it is a " + bits(false) + "-bit library";
+        finding.detail = Finding::Detail::OtherWidth;
     } else if (machine != 0 && machine != kOwnMachine) {
-        reason += "; it is built for another processor (" + pe::machineName(machine) +
-                  "), for which there is no panel";
+        finding.detail = Finding::Detail::OtherProcessor;
+        finding.processor = pe::machineName(machine);
     }
-    return {nullptr, failure, std::move(reason), std::move(searchedIn)};
+    return {nullptr, failure, std::move(finding), std::move(searchedIn)};
 }
 
 Found lookUp(void* library, const char* name) {
     const FARPROC address = GetProcAddress(static_cast<HMODULE>(library), name);
     if (address == nullptr) {
-        return {nullptr, Failure::NoEntryPoint, systemMessage(GetLastError())};
+        return {nullptr, Failure::NoEntryPoint, systemError(GetLastError())};
     }
     return {reinterpret_cast<void*>(address)};
 }

@@ -83,20 +83,18 @@ std::string forwarderOf(HMODULE dll, const std::string& function) {
 
 // Why the DLL of that name cannot give the function (dep.dll!name): not exported, or forwarded to
 // a DLL that is not loaded or that lacks it.
-std::string whyMissing(const std::string& dll, HMODULE named, const std::string& function) {
+MissingImport whyMissing(const std::string& dll, HMODULE named, const std::string& function) {
+    MissingImport missing;
+    missing.through = {dll};
+    missing.function = function;
     const std::string forwarder = named == nullptr ? std::string() : forwarderOf(named, function);
     const std::size_t dot = forwarder.rfind('.');
-    if (dot == std::string::npos) {
-        return dll + "!" + function + ", which is not exported";
+    if (dot != std::string::npos) {
+        missing.forwardedTo = forwarder.substr(0, dot) + ".dll";
+        missing.forwardedFunction = forwarder.substr(dot + 1);
+        missing.targetMissing = GetModuleHandleA(missing.forwardedTo.c_str()) == nullptr;
     }
-    const std::string target = forwarder.substr(0, dot) + ".dll";
-    const std::string targetFunction = forwarder.substr(dot + 1);
-    const std::string forwarded =
-        dll + "!" + function + ", which " + dll + " forwards to " + target + "!" + targetFunction;
-    if (GetModuleHandleA(target.c_str()) == nullptr) {
-        return forwarded + ", and " + target + " is missing";
-    }
-    return forwarded + ", which is not exported";
+    return missing;
 }
 
 // Whether the DLL of that name, as loaded, exports the index-th function of a descriptor: asked
@@ -126,8 +124,9 @@ bool exportedByName(HMODULE named, const unsigned char* base,
 // is never refused here. An address in no module is a missing import only when the DLL of that
 // name does not export the function either: a library may point its own slot at code of its own
 // in allocated memory, as packers do.
-std::string unresolvedIn(HMODULE module, const std::function<bool(HMODULE)>& checkImportsOf,
-                         std::set<HMODULE>& checked) {
+std::optional<MissingImport> unresolvedIn(HMODULE module,
+                                          const std::function<bool(HMODULE)>& checkImportsOf,
+                                          std::set<HMODULE>& checked) {
     checked.insert(module);
     const auto* base = reinterpret_cast<const unsigned char*>(module);
     const IMAGE_DATA_DIRECTORY& imports =
@@ -151,9 +150,10 @@ std::string unresolvedIn(HMODULE module, const std::function<bool(HMODULE)>& che
                 return whyMissing(dll, named, importName(base, *descriptor, i));
             }
             if (checked.count(exporter) == 0 && checkImportsOf(exporter)) {
-                if (std::string inner = unresolvedIn(exporter, checkImportsOf, checked);
-                    !inner.empty()) {
-                    return dll + ", which imports " + inner;
+                if (std::optional<MissingImport> inner =
+                        unresolvedIn(exporter, checkImportsOf, checked)) {
+                    inner->through.insert(inner->through.begin(), dll);
+                    return inner;
                 }
             }
         }
@@ -220,7 +220,8 @@ bool underWine() {
     return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
 }
 
-std::string unresolvedImport(HMODULE module, const std::function<bool(HMODULE)>& checkImportsOf) {
+std::optional<MissingImport> unresolvedImport(HMODULE module,
+                                              const std::function<bool(HMODULE)>& checkImportsOf) {
     std::set<HMODULE> checked;
     return unresolvedIn(module, checkImportsOf, checked);
 }
@@ -282,7 +283,7 @@ std::vector<const IMAGE_DELAYLOAD_DESCRIPTOR*> unlistedDescriptors(const unsigne
 
 } // namespace
 
-std::string missingDelayLoad(HMODULE module, const Finder& found) {
+std::optional<MissingImport> missingDelayLoad(HMODULE module, const Finder& found) {
     const auto* base = reinterpret_cast<const unsigned char*>(module);
     const IMAGE_NT_HEADERS& headers = headersOf(base);
     const DWORD size = headers.OptionalHeader.SizeOfImage;
@@ -314,7 +315,10 @@ std::string missingDelayLoad(HMODULE module, const Finder& found) {
         }
         const std::string dll = dllNameAt(base, size, static_cast<DWORD>(rva));
         if (!dll.empty() && !found(dll)) {
-            return "it delay-loads " + dll + ", which is missing";
+            MissingImport missing;
+            missing.delayLoaded = true;
+            missing.through = {dll};
+            return missing;
         }
     }
     return {};
@@ -409,31 +413,36 @@ private:
     bool valid_ = false;
 };
 
-std::string missingImportIn(const std::wstring& path, const Finder& found,
-                            const std::function<std::wstring(const std::string&)>& fileOf,
-                            std::set<std::wstring>& visited) {
+std::optional<MissingImport>
+missingImportIn(const std::wstring& path, const Finder& found,
+                const std::function<std::wstring(const std::string&)>& fileOf,
+                std::set<std::wstring>& visited) {
     visited.insert(path);
     for (const std::string& dll : PeFile(path).importedDlls()) {
         if (!found(dll)) {
-            return dll + ", which is missing";
+            MissingImport missing;
+            missing.through = {dll};
+            return missing;
         }
         const std::wstring file = fileOf(dll);
         if (!file.empty() && visited.count(file) == 0) {
-            if (std::string inner = missingImportIn(file, found, fileOf, visited); !inner.empty()) {
-                return dll + ", which imports " + inner;
+            if (std::optional<MissingImport> inner =
+                    missingImportIn(file, found, fileOf, visited)) {
+                inner->through.insert(inner->through.begin(), dll);
+                return inner;
             }
         }
     }
-    return {};
+    return std::nullopt;
 }
 
 } // namespace
 
-std::string missingImport(const std::wstring& path, const Finder& found,
-                          const std::function<std::wstring(const std::string&)>& fileOf) {
+std::optional<MissingImport>
+missingImport(const std::wstring& path, const Finder& found,
+              const std::function<std::wstring(const std::string&)>& fileOf) {
     std::set<std::wstring> visited;
-    std::string missing = missingImportIn(path, found, fileOf, visited);
-    return missing.empty() ? missing : "it imports " + missing;
+    return missingImportIn(path, found, fileOf, visited);
 }
 
 } // namespace nmc::dynamic_library::pe

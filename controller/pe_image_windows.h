@@ -1,9 +1,12 @@
 #pragma once
 
+#include "dynamic_library.h"
+
 #include <windows.h>
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -30,27 +33,27 @@ std::set<HMODULE> loadedModules();
 bool underWine();
 
 // The first function that a loaded module imports, that the loader bound to no loaded module and
-// that the DLL of that name does not export either, as "dep.dll!name, which is not exported" (or,
-// for a function that the DLL forwards, which DLL it forwards to and why that failed), or, for one
-// that a DLL which it imports needs, as "dep2.dll, which imports dep.dll!name, ..."; empty if there
-// is none. A slot that the module itself pointed elsewhere, at a function that is exported, is not
-// counted. checkImportsOf says of each DLL that the module's imports were bound to whether its own
-// imports are checked too.
-std::string unresolvedImport(HMODULE module, const std::function<bool(HMODULE)>& checkImportsOf);
+// that the DLL of that name does not export either (through: that DLL; or, for a function that the
+// DLL forwards, which DLL it forwards to and why that failed), or one that a DLL which it imports
+// needs (through: that DLL first); nothing if there is none. A slot that the module itself pointed
+// elsewhere, at a function that is exported, is not counted. checkImportsOf says of each DLL that
+// the module's imports were bound to whether its own imports are checked too.
+std::optional<MissingImport> unresolvedImport(HMODULE module,
+                                              const std::function<bool(HMODULE)>& checkImportsOf);
 
 // Whether a DLL, by the name that a module imports it by, can be loaded: found(name).
 using Finder = std::function<bool(const std::string&)>;
 
 // The first DLL that a loaded module delay-loads (its delay-import directory, in the layout of
 // either toolchain: by relative addresses, or by addresses of the preferred base) and that found
-// does not find, as "it delay-loads dep.dll, which is missing"; empty if there is none.
-std::string missingDelayLoad(HMODULE module, const Finder& found);
+// does not find; nothing if there is none.
+std::optional<MissingImport> missingDelayLoad(HMODULE module, const Finder& found);
 
 // For a DLL file that could not be loaded: the first DLL that it imports and that found does not
-// find, as "it imports dep.dll, which is missing", or one step further, through a DLL that is
-// there (inFolder gives its file, or nothing for one that is loaded or of the system's), as "it
-// imports dep2.dll, which imports dep.dll, which is missing"; empty if every one is found.
-std::string missingImport(const std::wstring& path, const Finder& found,
-                          const std::function<std::wstring(const std::string&)>& fileOf);
+// find, or one step further, through a DLL that is there (fileOf gives its file, or nothing for
+// one that is loaded or of the system's); nothing if every one is found.
+std::optional<MissingImport>
+missingImport(const std::wstring& path, const Finder& found,
+              const std::function<std::wstring(const std::string&)>& fileOf);
 
 } // namespace nmc::dynamic_library::pe

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -159,6 +160,7 @@ TEST(BindFailure, NamesTheLibraryTheEntryPointTheReasonAndTheSearch) {
         const std::string text = bindFailure(error);
         EXPECT_THAT(text, HasSubstr(name));
         EXPECT_THAT(text, HasSubstr("NmcShutdown"));
+        EXPECT_THAT(text, HasSubstr(": " + reasonOf(error)));
         EXPECT_THAT(text, HasSubstr(error.reason()));
         EXPECT_THAT(text, HasSubstr("looked for in " + searchDescription(error.searched())));
     }
@@ -227,6 +229,8 @@ TEST(LibraryReport, SaysWhatHappenedThenItsOwnRemedyByTheLibrarysFileNameThenThe
         EXPECT_THAT(parts[3], ::testing::StartsWith("Details: \"" +
                                                     nmc::dynamic_library::isolated(c.library) +
                                                     "\""));
+        EXPECT_THAT(parts[3], HasSubstr(": " + reasonOf(error) + "."));
+        // The loader's own words, as it gave them.
         EXPECT_THAT(parts[3], HasSubstr(error.reason()));
     }
 }
@@ -257,21 +261,38 @@ TEST(LibraryReport, OfAFileThatTheLoaderCouldNotSeeNamesItAndTheRemedy) {
     }
     using nmc::dynamic_library::isolated;
     const std::string file = "/usr/local/lib/libnmclib.so";
+    using Finding = nmc::dynamic_library::Finding;
+    using FileState = nmc::dynamic_library::FileState;
     struct Made {
         Failure failure;
+        Finding finding;
         std::string reason;
         const char* firstSentence;
         std::vector<std::string> remedy;
     };
+    Finding unreadable;
+    unreadable.kind = Finding::Kind::FoundAhead;
+    unreadable.state.kind = FileState::Kind::NotReadable;
+    unreadable.state.file = file;
+    unreadable.state.owner = "root";
+    unreadable.state.group = "root";
+    unreadable.state.mode = 0100600;
+    unreadable.state.systemError = "Permission denied";
+    Finding notListed;
+    notListed.kind = Finding::Kind::NotListed;
+    notListed.state.file = file;
+    notListed.name = "libnmclib.so";
     const std::vector<Made> made{
         {Failure::Unreadable,
-         isolated(file) +
-             " may not be read by this user: it belongs to root (group root) and has mode 0600",
+         unreadable,
+         isolated(file) + " may not be read by this user: it belongs to root (group root) and has "
+                          "mode 0600 (Permission denied)",
          "The controller library is installed, but this user may not read it, so the panel "
          "cannot load it and will now close.",
          {"Let every user of the panel read the file named in the details below",
           "\"sudo chmod a+r\""}},
         {Failure::NotListed,
+         notListed,
          isolated(file) + " lies in a folder of /etc/ld.so.conf, but ldconfig has not listed it "
                           "as libnmclib.so",
          "The controller library is installed, but the system's loader has not listed it yet, so "
@@ -284,7 +305,7 @@ TEST(LibraryReport, OfAFileThatTheLoaderCouldNotSeeNamesItAndTheRemedy) {
         SCOPED_TRACE(m.firstSentence);
         // A search with LD_LIBRARY_PATH not set.
         const nmc::BindError error(
-            "libnmclib.so", "NmcInit", m.failure, m.reason,
+            "libnmclib.so", "NmcInit", m.failure, m.finding,
             {{{nmc::dynamic_library::SearchedPlace::Kind::ListedLibraries, {}, {}}}, false});
         const std::vector<std::string> parts = paragraphs(libraryReport(error));
         ASSERT_EQ(parts.size(), 4U);
@@ -293,7 +314,161 @@ TEST(LibraryReport, OfAFileThatTheLoaderCouldNotSeeNamesItAndTheRemedy) {
             EXPECT_THAT(parts[1], HasSubstr(part));
         }
         EXPECT_THAT(parts[1], Not(HasSubstr("/usr/local/lib")));
-        EXPECT_THAT(parts[3], HasSubstr(m.reason));
+        EXPECT_THAT(parts[3], HasSubstr(": " + m.reason + ". It was looked for in "));
+    }
+}
+
+// The details put what the loader found into words: each kind of file, the loader's own words
+// quoted as they are, and the files that it passed over, from facts that the loaders on this
+// computer cannot all be made to give.
+TEST(LibraryReport, WordsWhatTheLoaderFound) {
+    using Finding = nmc::dynamic_library::Finding;
+    using FileState = nmc::dynamic_library::FileState;
+    using nmc::dynamic_library::isolated;
+    const auto state = [](FileState::Kind kind, const std::string& file) {
+        FileState made;
+        made.kind = kind;
+        made.file = file;
+        return made;
+    };
+    const auto finding = [](Finding::Kind kind, FileState fileState, std::string said = {}) {
+        Finding made;
+        made.kind = kind;
+        made.state = std::move(fileState);
+        made.said = std::move(said);
+        return made;
+    };
+    const std::string lib = "/opt/nmc/libnmclib.so";
+    const std::string other = "/usr/lib/libnmclib.so";
+    struct Worded {
+        const char* name;
+        Finding finding;
+        std::string text;
+    };
+    std::vector<Worded> table;
+    if (kWindows) {
+        Finding otherWidth;
+        otherWidth.kind = Finding::Kind::NotLoaded;
+        otherWidth.file = "C:\\nmc\\nmclib.dll";
+        otherWidth.said = "Bad EXE format for %1.";
+        otherWidth.errorCode = 193;
+        otherWidth.detail = Finding::Detail::OtherWidth;
+        Finding missing = otherWidth;
+        missing.said.clear();
+        missing.errorCode = 126;
+        missing.detail = Finding::Detail::ImportMissing;
+        Finding otherProcessor = otherWidth;
+        otherProcessor.detail = Finding::Detail::OtherProcessor;
+        otherProcessor.processor = "ARM64";
+        Finding unresolved = otherWidth;
+        unresolved.errorCode = 127;
+        unresolved.said = "Procedure not found.";
+        unresolved.detail = Finding::Detail::ImportLacksFunction;
+        unresolved.imports = nmc::dynamic_library::MissingImport{};
+        unresolved.imports->through = {"dep2.dll", "dep.dll"};
+        unresolved.imports->function = "f";
+        Finding forwarded = unresolved;
+        forwarded.imports->through = {"dep.dll"};
+        forwarded.imports->forwardedTo = "helper.dll";
+        forwarded.imports->forwardedFunction = "g";
+        forwarded.imports->targetMissing = true;
+        Finding delayLoaded = missing;
+        delayLoaded.imports = nmc::dynamic_library::MissingImport{};
+        delayLoaded.imports->delayLoaded = true;
+        delayLoaded.imports->through = {"dep.dll"};
+        table = {
+            {"of the other width", otherWidth,
+             "C:\\nmc\\nmclib.dll could not be loaded: Bad EXE format for %1. (error 193); it is "
+             "a " +
+                 kOtherBits + "-bit library"},
+            {"an import missing, the system without a text for it", missing,
+             "C:\\nmc\\nmclib.dll could not be loaded: error 126; a library that it imports is "
+             "missing"},
+            {"for another processor", otherProcessor,
+             "C:\\nmc\\nmclib.dll could not be loaded: Bad EXE format for %1. (error 193); it is "
+             "built for another processor (ARM64), for which there is no panel"},
+            {"an import that is not exported", unresolved,
+             "C:\\nmc\\nmclib.dll could not be loaded: Procedure not found. (error 127); it "
+             "imports dep2.dll, which imports dep.dll!f, which is not exported"},
+            {"an import forwarded to a DLL that is missing", forwarded,
+             "C:\\nmc\\nmclib.dll could not be loaded: Procedure not found. (error 127); it "
+             "imports dep.dll!f, which dep.dll forwards to helper.dll!g, and helper.dll is "
+             "missing"},
+            {"a delay-loaded DLL that is missing", delayLoaded,
+             "C:\\nmc\\nmclib.dll could not be loaded: error 126; it delay-loads dep.dll, which "
+             "is missing"},
+        };
+    } else {
+        FileState folder = state(FileState::Kind::FolderNotEntered, "/opt/nmc");
+        folder.owner = "root";
+        folder.group = "staff";
+        folder.mode = 040700;
+        folder.systemError = "Permission denied";
+        FileState dangling = state(FileState::Kind::DanglingLink, other);
+        dangling.linkTarget = "libnmclib.so.1";
+        FileState narrow = state(FileState::Kind::OtherBuild, lib);
+        narrow.elfClass = 1;
+        narrow.processor = "x86 (i386)";
+        FileState damaged = state(FileState::Kind::Damaged, lib);
+        damaged.described = 16384;
+        damaged.size = 4096;
+        Finding passedOver =
+            finding(Finding::Kind::TakenAndRefused, state(FileState::Kind::Usable, lib),
+                    isolated(lib) + ": undefined symbol: f");
+        passedOver.passedOver = {folder, dangling};
+        Finding ended = finding(Finding::Kind::ListingEnded, state(FileState::Kind::Usable, other));
+        ended.signal = 7;
+        ended.neededBy = lib;
+        Finding notListed = finding(Finding::Kind::NotListed, narrow);
+        notListed.name = "libnmclib.so";
+        notListed.listedAs = {"libnmclib.so.1"};
+        Finding named = finding(Finding::Kind::LoaderSaidOfNamed, {}, "no such thing");
+        named.file = lib;
+        Finding namedFound = finding(Finding::Kind::NamedFoundAs, damaged, lib + ": short");
+        namedFound.file = lib;
+        Finding atFault =
+            finding(Finding::Kind::AtFault, narrow, isolated(lib) + ": wrong ELF class");
+        table = {
+            {"the loader took it and refused it, after two that it passed over", passedOver,
+             "the system's loader took " + isolated(lib) + " and refused it: " + isolated(lib) +
+                 ": undefined symbol: f; before it, the system's loader passed over " +
+                 isolated("/opt/nmc") +
+                 " is a folder that this user may not enter: it belongs to root (group staff) and "
+                 "has mode 0700, so a file in it cannot be reached (Permission denied); " +
+                 isolated(other) + " is a symbolic link to " + isolated("libnmclib.so.1") +
+                 ", which does not exist"},
+            {"a library that it needs ended the loader", ended,
+             isolated(other) +
+                 " ended the system's loader with signal 7 as it mapped it; it is a "
+                 "library that " +
+                 isolated(lib) + " needs, which the system's loader found for it"},
+            {"damaged, found before the loader was asked",
+             finding(Finding::Kind::FoundAhead, damaged),
+             isolated(lib) + " is damaged: its header describes 16384 bytes, but the file holds "
+                             "only 4096, as a copy that was cut off does"},
+            {"not listed, of the other width, listed by another name", notListed,
+             isolated(lib) + " lies in a folder of /etc/ld.so.conf, but ldconfig has not listed it "
+                             "as libnmclib.so; it is a 32-bit library for x86 (i386); ldconfig "
+                             "lists it as libnmclib.so.1, the name that the library gives itself, "
+                             "which is not the name that the panel loads"},
+            {"the loader's words that do not name the file", named,
+             isolated(lib) + ": no such thing"},
+            {"the named file is damaged", namedFound,
+             isolated(lib) +
+                 " is damaged: its header describes 16384 bytes, but the file holds "
+                 "only 4096, as a copy that was cut off does (the system's loader: " +
+                 lib + ": short)"},
+            {"passed over by the loader", atFault,
+             isolated(lib) +
+                 " is a 32-bit library for x86 (i386), which the system's loader "
+                 "passed over (the system's loader: " +
+                 isolated(lib) + ": wrong ELF class)"},
+        };
+    }
+    for (const Worded& w : table) {
+        SCOPED_TRACE(w.name);
+        const nmc::BindError error("libnmclib.so", "NmcInit", Failure::Refused, w.finding);
+        EXPECT_EQ(reasonOf(error), w.text);
     }
 }
 

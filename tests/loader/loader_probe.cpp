@@ -175,7 +175,7 @@ int main(int argc, char* argv[]) {
     if (options->preload) {
         const nmc::dynamic_library::Found preloaded = nmc::dynamic_library::open(*options->preload);
         if (check(preloaded.address != nullptr, "preloaded " + *options->preload) != 0) {
-            std::printf("%s\n", preloaded.reason.c_str());
+            std::printf("%s\n", preloaded.finding.said.c_str());
             return 1;
         }
     }
@@ -217,7 +217,7 @@ int main(int argc, char* argv[]) {
         int failures =
             check(!shouldLoad, "the library was not loaded") +
             check(error.libraryMissing(), "the failure is the library's, not an entry point's") +
-            check(!error.reason().empty(), "the report gives the loader's reason") +
+            check(!reasonOf(error).empty(), "the report gives the reason") +
             check(report.find(library.fileName()) != std::string::npos,
                   "the report names the library") +
             check(report.find("looked for in") != std::string::npos,

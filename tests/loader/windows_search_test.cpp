@@ -59,7 +59,7 @@ TEST(WindowsLibrarySearch, AddsNoFolderOnPathAndOnlyTheChosenLibrarysOwnFolder) 
     // its own folder and then in the process's search; its folder, and no other, joins the
     // process's search for what it loads itself once it runs, in full with backslashes.
     const loader::Found library = loader::open("nmclib.dll");
-    ASSERT_NE(library.address, nullptr) << library.reason;
+    ASSERT_NE(library.address, nullptr) << library.finding.said;
     EXPECT_EQ(requests.loadFlags,
               std::uint32_t{LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS});
     EXPECT_THAT(requests.addedFolders, ElementsAre(wide(RECORDING_FOLDER)));
@@ -74,9 +74,10 @@ TEST(WindowsLibrarySearch, RefusesALibraryWithAnUnboundImportAgainAtTheNextAttem
         const loader::Found library = loader::open(INDIRECT_LIBRARY);
         EXPECT_EQ(library.address, nullptr);
         EXPECT_EQ(library.failure, loader::Failure::NeedsMissing);
-        EXPECT_THAT(library.reason,
-                    ::testing::HasSubstr(
-                        "it imports dep2.dll, which imports dep.dll!nmclib_test_later_function"));
+        EXPECT_EQ(library.finding.detail, loader::Finding::Detail::ImportLacksFunction);
+        ASSERT_TRUE(library.finding.imports.has_value());
+        EXPECT_THAT(library.finding.imports->through, ElementsAre("dep2.dll", "dep.dll"));
+        EXPECT_EQ(library.finding.imports->function, "nmclib_test_later_function");
     }
 }
 
