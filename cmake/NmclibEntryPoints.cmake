@@ -5,10 +5,12 @@ set(NMCLIB_ENTRY_POINTS_HEADER ${CMAKE_CURRENT_LIST_DIR}/../controller/nmclib_en
 function(nmclib_entry_points out)
     # Read whole: the list's lines end in a backslash, which would escape file(STRINGS)'s separators.
     file(READ ${NMCLIB_ENTRY_POINTS_HEADER} text)
-    string(REGEX MATCHALL "\n[ \t]*X\\([^,\n]+,[ \t]*[A-Za-z_][A-Za-z0-9_]*" entries "${text}")
+    # As the C preprocessor reads it: "X (" as well as "X(", and the name on the next line.
+    string(REGEX MATCHALL "\n[ \t]*X[ \t]*\\([^,]+,[ \t\\\n]*[A-Za-z_][A-Za-z0-9_]*" entries
+        "${text}")
     set(names)
     foreach(entry IN LISTS entries)
-        string(REGEX REPLACE ".*,[ \t]*" "" name "${entry}")
+        string(REGEX REPLACE ".*,[ \t\\\n]*" "" name "${entry}")
         list(APPEND names ${name})
     endforeach()
     if(NOT names)
