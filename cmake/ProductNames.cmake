@@ -34,7 +34,13 @@ else()
 endif()
 
 # kestravo_product_names_header(FOLDER)
-# Writes FOLDER/product_names.h from the variables above.
+# Writes FOLDER/product_names.h from the variables above, each as the text of a C++ string
+# literal: a backslash or a double quote in a name is escaped, so that it reads as itself.
 function(kestravo_product_names_header folder)
+    foreach(name KESTRAVO_SIMULATED_LAUNCHER KESTRAVO_SIMULATED_MENU_NAME KESTRAVO_SIMULATED_MENU
+                 KESTRAVO_OTHER_PACKAGE_FILE_NAME)
+        string(REPLACE "\\" "\\\\" text "${${name}}")
+        string(REPLACE "\"" "\\\"" ${name} "${text}")
+    endforeach()
     configure_file(${PROJECT_SOURCE_DIR}/cmake/product_names.h.in ${folder}/product_names.h @ONLY)
 endfunction()

@@ -6,7 +6,8 @@
 # unpacked, the Windows installers installed, run, upgraded and removed under Wine, and deployed
 # as deployment tools do (with the portable zips), the Windows Installer packages likewise, the
 # signing with a throwaway key, the packaging done again elsewhere and compared byte for byte, a
-# bounded fuzz run of the number reader, and clang-tidy.
+# bounded fuzz run of the number reader, one short run of the benchmarks (figures only), and
+# clang-tidy.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -36,37 +37,51 @@ echo "== Debian package"
 # The packaging scripts print each artefact as NAME=PATH (deb; zip-, installer- and msi-win64 and
 # -win32); the checks take each by its name.
 printed=$(scripts/package.sh)
+# The path printed under NAME; none, or more than one, ends the test command.
 artefact() {
-    local path
-    path=$(sed -n "s/^$1=//p" <<<"$printed")
-    [[ -n $path ]] || { echo "the packaging printed no artefact named $1" >&2; return 1; }
-    echo "$path"
+    local paths
+    paths=$(sed -n "s/^$1=//p" <<<"$printed")
+    if [[ -z $paths ]]; then
+        echo "the packaging printed no artefact named $1" >&2
+        return 1
+    elif [[ $paths == *$'\n'* ]]; then
+        echo "the packaging printed more than one artefact named $1" >&2
+        return 1
+    fi
+    echo "$paths"
 }
-tests/package/check_package.sh "$(artefact deb)" build/bin/layout_targets
+deb=$(artefact deb)
+tests/package/check_package.sh "$deb" build/bin/layout_targets
 
 echo "== Windows installers (under Wine)"
 printed+=$'\n'$(scripts/package-windows.sh)
-tests/package/check_windows_installer.sh "$(artefact installer-win64)" \
+declare -A windows
+for name in {zip,installer,msi}-win{64,32}; do
+    windows[$name]=$(artefact "$name")
+done
+tests/package/check_windows_installer.sh "${windows[installer-win64]}" \
     build-win64/tests/recording/nmclib.dll build/bin/layout_targets
-tests/package/check_windows_installer.sh "$(artefact installer-win32)" \
+tests/package/check_windows_installer.sh "${windows[installer-win32]}" \
     build-win32/tests/recording/nmclib.dll build/bin/layout_targets
-tests/package/check_windows_deployment.sh "$(artefact installer-win64)" \
-    "$(artefact installer-win32)" build-win64/tests/recording/nmclib.dll \
+tests/package/check_windows_deployment.sh "${windows[installer-win64]}" \
+    "${windows[installer-win32]}" build-win64/tests/recording/nmclib.dll \
     build-win32/tests/recording/nmclib.dll build/bin/layout_targets
 
 echo "== Windows Installer packages (under Wine), and signing"
-tests/package/check_windows_msi.sh "$(artefact msi-win64)" "$(artefact msi-win32)" \
+tests/package/check_windows_msi.sh "${windows[msi-win64]}" "${windows[msi-win32]}" \
     build-win64/tests/recording/nmclib.dll build-win32/tests/recording/nmclib.dll \
     build/bin/layout_targets
 windows_artefacts=()
 for name in {zip,installer,msi}-win{64,32}; do
-    windows_artefacts+=("$(artefact "$name")")
+    windows_artefacts+=("${windows[$name]}")
 done
 tests/package/check_windows_signing.sh "${windows_artefacts[@]}"
 
 echo "== reproducible packaging: everything packaged again elsewhere and compared"
-mapfile -t artefacts < <(sed 's/^[^=]*=//' <<<"$printed")
-tests/package/check_reproducible.sh "x86_64 i686" "${artefacts[@]}"
+tests/package/check_reproducible.sh "x86_64 i686" "$deb" "${windows_artefacts[@]}"
+
+echo "== benchmarks, built and run once: figures only, never a time limit"
+bench/run.sh 2
 
 echo "== fuzzing"
 scripts/fuzz.sh 30
