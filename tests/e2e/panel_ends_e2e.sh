@@ -466,7 +466,7 @@ for row in "${busy_input_cases[@]}"; do
     echo "e2e: $case is dropped; a click on $after after the call acts"
 done
 
-# The title bar's close during a slow call is no operator input of that kind: the step runs whole,
+# The title bar's close during a held call is no operator input of that kind: the step runs whole,
 # then the window closes and the network is shut down once.
 # The call is released once the window manager has handled the click on its close button and sent
 # the close on to the panel: the window manager handles what reaches it in order, so once it has
