@@ -15,11 +15,16 @@ source "$(dirname "$0")/x11_session.sh"
 needs python3
 
 record=$work/calls.txt
+# A call held by NMCLIB_HOLD_CALL returns once this file exists: the test creates it when the
+# input that it makes during the call has arrived, as far as the test can tell.
+release=$work/release
+
+release_call() { : >"$release"; }
 
 # Starts the panel against a library folder with a fresh record; extra NAME=VALUE settings first.
 start_recorded() {
     local library_dir=$1; shift
-    rm -f "$record"
+    rm -f "$record" "$release"
     : >"$work/panel.log"
     start_panel LD_LIBRARY_PATH="$library_dir" NMCLIB_RECORD="$record" "$@" "$program"
 }
@@ -289,17 +294,26 @@ echo "e2e: $case closes the box, then shuts the network down once"
 # A signal that came during the call that a box follows is read before that box would open: the
 # box does not open, and the program ends by the signal without waiting for the operator. The
 # operator's message is dropped; a library's failure is reported on standard error instead.
-#   LIBRARY|SETTINGS|THE SLOW CALL, RECORDED BEFORE THE SIGNAL|ON STANDARD ERROR (empty: nothing of the program's)|EXPECTED
-not_a_servo_board=("NmcInit COM1: 19200" "NmcGetModType 1" "NmcGetModType slept 1500 ms" NmcShutdown)
-init_without_mod_type=("NmcInit COM1: 19200" "NmcInit slept 1500 ms" NmcShutdown)
+#   LIBRARY|SETTINGS|THE HELD CALL, RECORDED BEFORE THE SIGNAL|ON STANDARD ERROR (empty: nothing of the program's)|EXPECTED
+# The held call is released once the panel's handler has taken the signal: it is pending no more.
+not_a_servo_board=("NmcInit COM1: 19200" "NmcGetModType 1" "NmcGetModType released" NmcShutdown)
+init_without_mod_type=("NmcInit COM1: 19200" "NmcInit released" NmcShutdown)
 signal_before_box_cases=(
-    "recording|NMCLIB_SLOW_CALL=NmcGetModType:1500 NMCLIB_MODULE_TYPE=7|NmcGetModType||not_a_servo_board"
-    "without NmcGetModType|NMCLIB_SLOW_CALL=NmcInit:1500|NmcInit|has no entry point \"NmcGetModType\"|init_without_mod_type"
+    "recording|NMCLIB_HOLD_CALL=NmcGetModType:$release NMCLIB_MODULE_TYPE=7|NmcGetModType||not_a_servo_board"
+    "without NmcGetModType|NMCLIB_HOLD_CALL=NmcInit:$release|NmcInit|has no entry point \"NmcGetModType\"|init_without_mod_type"
 )
+# Whether the process has signal $1 pending: sent to it, and not taken by a handler yet.
+signal_pending() {
+    local pending
+    pending=$(awk '$1 == "ShdPnd:" { print $2 }' "/proc/$app/status" 2>/dev/null) || return 1
+    [[ -n $pending ]] || return 1
+    (((16#$pending >> ($1 - 1)) & 1))
+}
+signal_taken() { ! signal_pending "$1"; }
 for row in "${signal_before_box_cases[@]}"; do
     IFS='|' read -r library settings slow_call reported expected_name <<<"$row"
     declare -n expected_record=$expected_name
-    case="SIGTERM during a slow call that a box follows, library $library"
+    case="SIGTERM during a held call that a box follows, library $library"
     if [[ $library == recording ]]; then
         library_dir=$recording_dir
     else
@@ -312,6 +326,8 @@ for row in "${signal_before_box_cases[@]}"; do
     click_control Init
     wait_call "$slow_call"
     kill -s TERM "$app"
+    wait_for "the panel to take the signal" signal_taken 15
+    release_call
     wait_for_exit_without_box
     expect_status 143
     expect_calls "${expected_record[@]}"
@@ -378,29 +394,31 @@ done
 
 # --- Input made while a library call holds the window ------------------------------------------
 
-# A click or a key while a slow call runs waits in the queue; when the call has returned it is
+# A click or a key while a held call runs waits in the queue; when the call has returned it is
 # dropped, whatever the control under it has become meanwhile: the greyed-out Move, Set Motor
 # Gains or Enable Servo clicked during the call never acts, nor does Return on the button in
 # focus. Once the call has returned, Read Position is clicked until it is acted on (a click that
 # comes before the panel reads on may be dropped too); then a click on the same control acts.
-#   SLOW CALL|PRESS|INPUT DURING THE CALL|CLICKED AFTER|ITS CALL|EXPECTED, the last naming an array.
+# The call is released once xdotool has returned: it closes its display with a round trip, so the
+# X server has taken the input and sent it on to the panel by then.
+#   HELD CALL|PRESS|INPUT DURING THE CALL|CLICKED AFTER|ITS CALL|EXPECTED, the last naming an array.
 gains_brush="ServoSetGain 1 100 1000 0 0 255 0 2000 1 0"
-init_slow=("NmcInit COM1: 19200" "NmcInit slept 2000 ms" "NmcGetModType 1" "$gains_brush" NmcShutdown)
-gains_slow=("${startup_calls[@]}" "$gains_brush" "ServoSetGain slept 1500 ms" "ServoStopMotor 1 1"
+init_slow=("NmcInit COM1: 19200" "NmcInit released" "NmcGetModType 1" "$gains_brush" NmcShutdown)
+gains_slow=("${startup_calls[@]}" "$gains_brush" "ServoSetGain released" "ServoStopMotor 1 1"
     "ServoStopMotor 1 5" NmcShutdown)
-enable_slow=("${startup_calls[@]}" "$gains_brush" "ServoStopMotor 1 1" "ServoStopMotor slept 1500 ms"
-    "ServoStopMotor 1 5" "ServoStopMotor slept 1500 ms" "ServoLoadTraj 1 151 2000 100000 100 0"
+enable_slow=("${startup_calls[@]}" "$gains_brush" "ServoStopMotor 1 1" "ServoStopMotor released"
+    "ServoStopMotor 1 5" "ServoStopMotor released" "ServoLoadTraj 1 151 2000 100000 100 0"
     NmcShutdown)
 enable_slow_move0=("${enable_slow[@]/%2000 100000 100 0/0 100000 100 0}")
 enable_slow_move0=("${enable_slow_move0[@]/ServoLoadTraj 1 151 2000/ServoLoadTraj 1 151 0}")
 busy_input_cases=(
-    "NmcInit:2000|Init|click Gains|Gains|$gains_brush|init_slow"
-    "NmcInit:2000|Init|key Return|Gains|$gains_brush|init_slow"
-    "ServoSetGain:1500|Gains|click Enable|Enable|ServoStopMotor 1 1|gains_slow"
-    "ServoSetGain:1500|Gains|key Return|Enable|ServoStopMotor 1 1|gains_slow"
-    "ServoStopMotor:1500|Enable|click Move2000|Move2000|ServoLoadTraj 1 151 2000 100000 100 0|enable_slow"
-    "ServoStopMotor:1500|Enable|click Move0|Move0|ServoLoadTraj 1 151 0 100000 100 0|enable_slow_move0"
-    "ServoStopMotor:1500|Enable|key shift+Tab shift+Tab space|Move2000|ServoLoadTraj 1 151 2000 100000 100 0|enable_slow"
+    "NmcInit|Init|click Gains|Gains|$gains_brush|init_slow"
+    "NmcInit|Init|key Return|Gains|$gains_brush|init_slow"
+    "ServoSetGain|Gains|click Enable|Enable|ServoStopMotor 1 1|gains_slow"
+    "ServoSetGain|Gains|key Return|Enable|ServoStopMotor 1 1|gains_slow"
+    "ServoStopMotor|Enable|click Move2000|Move2000|ServoLoadTraj 1 151 2000 100000 100 0|enable_slow"
+    "ServoStopMotor|Enable|click Move0|Move0|ServoLoadTraj 1 151 0 100000 100 0|enable_slow_move0"
+    "ServoStopMotor|Enable|key shift+Tab shift+Tab space|Move2000|ServoLoadTraj 1 151 2000 100000 100 0|enable_slow"
 )
 read_position_taken() {
     grep -qx 'ServoGetPos 1' "$record" && return 0
@@ -410,26 +428,27 @@ read_position_taken() {
 for row in "${busy_input_cases[@]}"; do
     IFS='|' read -r slow press input after acted expected_name <<<"$row"
     declare -n expected_record=$expected_name
-    case="$input during a slow ${slow%%:*} (the $press step)"
-    start_recorded "$recording_dir" NMCLIB_SLOW_CALL="$slow"
+    case="$input during a held $slow (the $press step)"
+    start_recorded "$recording_dir" NMCLIB_HOLD_CALL="$slow:$release"
     case $press in
     Init) click_control Com1; click_control Brush ;;
     Gains) start_up Com1 Brush ;;
     Enable) start_up Com1 Brush; load_gains ;;
     esac
     click_control "$press"
-    # The slow call has begun: it is recorded before it sleeps.
-    wait_call "${slow%%:*}"
+    # The held call has begun: it is recorded before it waits.
+    wait_call "$slow"
     if [[ $input == click* ]]; then
         click_control "${input#click }"
     else
         # shellcheck disable=SC2086 # one or more keys
         xdotool key ${input#key }
     fi
-    # Every slow call of the step has returned.
-    slow_calls=$(printf '%s\n' "${expected_record[@]}" | grep -c ' slept ')
-    wait_for "the step's slow calls to return" \
-        bash -c '(($(grep -c " slept " "$0") >= $1))' "$record" "$slow_calls"
+    release_call
+    # Every held call of the step has returned.
+    held_calls=$(printf '%s\n' "${expected_record[@]}" | grep -c ' released$')
+    wait_for "the step's held calls to return" \
+        bash -c '(($(grep -c " released$" "$0") >= $1))' "$record" "$held_calls"
     wait_for "a click on Read Position to be taken" read_position_taken
     ! grep -qxF "$acted" "$record" || fail "$case: the input made during the call was acted on"
     click_control "$after"
@@ -447,18 +466,33 @@ for row in "${busy_input_cases[@]}"; do
     echo "e2e: $case is dropped; a click on $after after the call acts"
 done
 
-# The title bar's close during a slow call is no operator input of that kind: the step runs whole,
+# The title bar's close during a held call is no operator input of that kind: the step runs whole,
 # then the window closes and the network is shut down once.
-case="the title bar's close during a slow NmcInit"
-start_recorded "$recording_dir" NMCLIB_SLOW_CALL=NmcInit:1500
+# The call is released once the window manager has handled the click on its close button and sent
+# the close on to the panel: the window manager handles what reaches it in order, so once it has
+# answered a request made after the click (one more desktop, then as many as before), it has
+# handled the click.
+window_manager_desktops() { [[ $(xdotool get_num_desktops) == "$1" ]]; }
+window_manager_handled_all() {
+    local desktops
+    desktops=$(xdotool get_num_desktops)
+    xdotool set_num_desktops $((desktops + 1))
+    wait_for "the window manager to add a desktop" window_manager_desktops $((desktops + 1))
+    xdotool set_num_desktops "$desktops"
+    wait_for "the window manager to remove the desktop" window_manager_desktops "$desktops"
+}
+case="the title bar's close during a held NmcInit"
+start_recorded "$recording_dir" NMCLIB_HOLD_CALL=NmcInit:"$release"
 click_control Com1
 click_control Brush
 click_control Init
 wait_call NmcInit
 close_from_title_bar
+window_manager_handled_all
+release_call
 wait_for_exit_without_box
 expect_status 0
-expect_calls "NmcInit COM1: 19200" "NmcInit slept 1500 ms" "NmcGetModType 1" NmcShutdown
+expect_calls "NmcInit COM1: 19200" "NmcInit released" "NmcGetModType 1" NmcShutdown
 echo "e2e: $case lets the step finish, then shuts the network down once"
 
 # --- A fatal binding failure, and a library with a thread of its own -------------------------------

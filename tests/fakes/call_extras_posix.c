@@ -46,9 +46,14 @@ int nmclib_test_on_own_thread(void) {
     return g_own_thread;
 }
 
-/* No message queue on this platform: the call just waits. */
-void nmclib_test_pump_messages_ms(long milliseconds) {
+/* No message queue on this platform: the call just waits, and no input is ever seen. */
+int nmclib_test_pump_messages_ms(long milliseconds) {
     nmclib_test_sleep_ms(milliseconds);
+    return 0;
+}
+
+int nmclib_test_input_waiting(void) {
+    return 0;
 }
 
 void nmclib_test_own_box(const char* call) {

@@ -41,10 +41,18 @@ int nmclib_test_on_own_thread(void) {
     return g_own_thread;
 }
 
+/* A key or a mouse button (a click), not a move of the pointer. */
+static int is_operator_input(UINT message) {
+    return (message >= WM_KEYFIRST && message <= WM_KEYLAST) ||
+           (message >= WM_LBUTTONDOWN && message <= WM_MOUSELAST);
+}
+
 /* Handles the calling thread's messages for that long, as a library does that waits for the
  * serial line with a message loop of its own: the program's windows get their messages, the
- * session's end among them, while the call is in progress. */
-void nmclib_test_pump_messages_ms(long milliseconds) {
+ * session's end among them, while the call is in progress. Says whether a key or a click was
+ * among them. */
+int nmclib_test_pump_messages_ms(long milliseconds) {
+    int input = 0;
     const ULONGLONG end = GetTickCount64() + (ULONGLONG)milliseconds;
     for (;;) {
         const ULONGLONG now = GetTickCount64();
@@ -54,10 +62,21 @@ void nmclib_test_pump_messages_ms(long milliseconds) {
         MsgWaitForMultipleObjects(0, NULL, FALSE, (DWORD)(end - now), QS_ALLINPUT);
         MSG message;
         while (PeekMessageW(&message, NULL, 0, 0, PM_REMOVE)) {
+            input = input || is_operator_input(message.message);
             TranslateMessage(&message);
             DispatchMessageW(&message);
         }
     }
+    return input;
+}
+
+/* Whether a key or a click waits in the calling thread's queue, left there for the program. On
+ * Windows input enters the queue while the thread is busy; Wine moves the X server's input into
+ * the queue only when the thread looks at its queue, which asking for the queue's state does
+ * (a Wine quirk): so a call that does this, as this one does while it is held, has the input
+ * queued during the call as on Windows, and the test can see that it has arrived. */
+int nmclib_test_input_waiting(void) {
+    return (HIWORD(GetQueueStatus(QS_KEY | QS_MOUSEBUTTON)) & (QS_KEY | QS_MOUSEBUTTON)) != 0;
 }
 
 /* A message box of the library's own, owned by no window, which its own message loop serves; its

@@ -21,8 +21,15 @@ const char* nmclib_test_init_extras(void);
 
 /* Around every call, after its line is recorded, for the tests of calls that do not return at
  * once (POSIX and Windows alike). Each setting names one call, as NAME:VALUE:
- *   NMCLIB_SLOW_CALL=ServoStopMotor:1500  the call sleeps that many milliseconds, then records
- *                                         "ServoStopMotor slept 1500 ms";
+ *   NMCLIB_HOLD_CALL=ServoStopMotor:PATH  the call waits until the file PATH exists (the test
+ *                                         creates it once its input has arrived), then records
+ *                                         "ServoStopMotor released"; where the thread has a
+ *                                         message queue (Windows), a key or a click that enters
+ *                                         it meanwhile is recorded once, as "ServoStopMotor:
+ *                                         input arrived during the call"; after
+ *                                         NMCLIB_HOLD_LIMIT_S seconds (default 300) the call
+ *                                         records "ServoStopMotor was not released within 300 s"
+ *                                         and returns;
  *   NMCLIB_EXIT_IN=NmcGetModType:7        the call calls exit(7);
  *   NMCLIB_EXIT_FROM_THREAD=ServoSetGain:7  the call starts a thread of the library's own that
  *                                            calls exit(7), and waits 3 s meanwhile;
@@ -31,7 +38,9 @@ const char* nmclib_test_init_extras(void);
  * during OTHER" and then waits for the lock, for ever if it came from inside that call. A call
  * made by the library's own thread is recorded as "NAME called from the library's own thread".
  * Windows only: NMCLIB_PUMP_MS=NmcInit:1500 makes the call handle the thread's messages itself
- * for that long, then record "NmcInit handled messages for 1500 ms"; NMCLIB_OWN_BOX=NmcInit shows
+ * for that long, then record "NmcInit handled messages for 1500 ms"; NMCLIB_PUMP_UNTIL=NmcInit:PATH
+ * handles them while it holds the call as NMCLIB_HOLD_CALL does, and records the first key or
+ * click that it handles; NMCLIB_OWN_BOX=NmcInit shows
  * a message box of the library's own, captioned "nmclib", and records "NmcInit's own box
  * answered" once it is closed. */
 void nmclib_test_call_begins(const char* name);
@@ -48,7 +57,10 @@ void nmclib_test_unlock(void);
  * calls exit(status). */
 void nmclib_test_start_exit_thread(int status);
 int nmclib_test_on_own_thread(void);
-void nmclib_test_pump_messages_ms(long milliseconds);
+/* Handles the thread's messages for that long; says whether a key or a click was among them. */
+int nmclib_test_pump_messages_ms(long milliseconds);
+/* Whether a key or a click waits in the thread's message queue (always 0 without one). */
+int nmclib_test_input_waiting(void);
 void nmclib_test_own_box(const char* call);
 
 /* Built with NMCLIB_STATE_AT_LATER_CALL: the C++ static state's library builds its state here, at

@@ -4,7 +4,7 @@
  * set the two results the panel reads (default 0). It overwrites the port name it is given, to
  * show that the caller's text does not depend on what the library does with its copy. NmcInit can
  * also wait for a while, recording how the wait ended, start a thread of its own or load a helper
- * library (init_extras.h). Every call can also be slowed down, call exit(), start a thread that
+ * library (init_extras.h). Every call can also be held until a test releases it, call exit(), start a thread that
  * calls exit(), or hold a lock of its own (nmclib_test_call_begins below), when built with
  * NMCLIB_CALL_EXTRAS and the platform's call_extras source.
  *
@@ -21,6 +21,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <time.h>
 
 void nmclib_test_record(const char* format, ...) {
     const char* path = getenv("NMCLIB_RECORD");
@@ -46,16 +47,61 @@ static long long setting(const char* name) {
 
 #ifdef NMCLIB_CALL_EXTRAS
 
-/* The value of a NAME:VALUE setting when NAME is the call's; 0 if it is not set for the call. */
-static int setting_for(const char* variable, const char* call, long* value) {
+/* The text after "NAME:" in a NAME:TEXT setting when NAME is the call's ("" after a bare NAME);
+ * NULL if it is not set for the call. */
+static const char* setting_text_for(const char* variable, const char* call) {
     const char* text = getenv(variable);
     const size_t length = strlen(call);
     if (text == NULL || strncmp(text, call, length) != 0 ||
         (text[length] != ':' && text[length] != '\0')) {
+        return NULL;
+    }
+    return text[length] == ':' ? text + length + 1 : text + length;
+}
+
+/* The value of a NAME:VALUE setting when NAME is the call's; 0 if it is not set for the call. */
+static int setting_for(const char* variable, const char* call, long* value) {
+    const char* text = setting_text_for(variable, call);
+    if (text == NULL) {
         return 0;
     }
-    *value = text[length] == ':' ? strtol(text + length + 1, NULL, 10) : 0;
+    *value = strtol(text, NULL, 10);
     return 1;
+}
+
+/* Holds the call until the file at release exists, so that a test ends the call when the input
+ * that it makes during the call has arrived, however long that takes on a loaded machine. Looks
+ * every 10 ms, sleeping or handling the thread's messages meanwhile, and records the first input
+ * that reaches the thread's message queue during the hold, where the platform has one. Gives up
+ * after NMCLIB_HOLD_LIMIT_S seconds (default 300, the longest time limit of the tests that hold
+ * a call) and records that, so that the test fails by that line instead of hanging. */
+static void hold_until_released(const char* name, const char* release, int handle_messages) {
+    const long limit = setting("NMCLIB_HOLD_LIMIT_S") > 0 ? (long)setting("NMCLIB_HOLD_LIMIT_S") : 300;
+    const time_t give_up = time(NULL) + limit;
+    int input_recorded = 0;
+    for (;;) {
+        FILE* file = fopen(release, "r");
+        if (file != NULL) {
+            fclose(file);
+            nmclib_test_record("%s released", name);
+            return;
+        }
+        if (time(NULL) >= give_up) {
+            nmclib_test_record("%s was not released within %ld s", name, limit);
+            return;
+        }
+        int input = 0;
+        if (handle_messages) {
+            input = nmclib_test_pump_messages_ms(10);
+        } else {
+            nmclib_test_sleep_ms(10);
+            input = nmclib_test_input_waiting();
+        }
+        if (input && !input_recorded) {
+            nmclib_test_record("%s: input arrived during the call", name);
+            input_recorded = 1;
+        }
+    }
 }
 
 /* The call in progress, for the record of a call that comes during it. */
@@ -75,9 +121,13 @@ void nmclib_test_call_begins(const char* name) {
     }
     g_current_call = name;
     long value = 0;
-    if (setting_for("NMCLIB_SLOW_CALL", name, &value)) {
-        nmclib_test_sleep_ms(value);
-        nmclib_test_record("%s slept %ld ms", name, value);
+    const char* release = setting_text_for("NMCLIB_HOLD_CALL", name);
+    if (release != NULL) {
+        hold_until_released(name, release, 0);
+    }
+    release = setting_text_for("NMCLIB_PUMP_UNTIL", name);
+    if (release != NULL) {
+        hold_until_released(name, release, 1);
     }
     if (setting_for("NMCLIB_PUMP_MS", name, &value)) {
         nmclib_test_pump_messages_ms(value);

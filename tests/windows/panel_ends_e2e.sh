@@ -53,22 +53,26 @@ echo "windows e2e: $case shuts the network down once"
 # thread's message queue, is dropped when the call has returned; so is one that a library which
 # handles the thread's messages itself during its call lets through (a click on Exit while NmcInit
 # pumps messages). Once the call has returned, Read Position is clicked until it is acted on; then
-# a click on the same control acts.
+# a click on the same control acts. The call is held until the test releases it, and the test does
+# so once the library has seen the input reach the thread: waiting in its queue (a held call looks
+# at the queue and leaves the input there) or handled by the library's own message loop.
 #   SETTING|PRESS|INPUT DURING THE CALL|CLICKED AFTER|ITS CALL|EXPECTED, the last naming an array.
+release=$work/release
 gains_brush="ServoSetGain 1 100 1000 0 0 255 0 2000 1 0"
-init_slow=("NmcInit COM1: 19200" "NmcInit slept 2000 ms" "NmcGetModType 1" "$gains_brush" NmcShutdown)
-init_pumping=("NmcInit COM1: 19200" "NmcInit handled messages for 2000 ms" "NmcGetModType 1"
-    "$gains_brush" NmcShutdown)
-enable_slow=("${startup_calls[@]}" "$gains_brush" "ServoStopMotor 1 1" "ServoStopMotor slept 1500 ms"
-    "ServoStopMotor 1 5" "ServoStopMotor slept 1500 ms" "ServoLoadTraj 1 151 2000 100000 100 0"
-    NmcShutdown)
+init_held=("NmcInit COM1: 19200" "NmcInit: input arrived during the call" "NmcInit released"
+    "NmcGetModType 1" "$gains_brush" NmcShutdown)
+enable_held=("${startup_calls[@]}" "$gains_brush" "ServoStopMotor 1 1"
+    "ServoStopMotor: input arrived during the call" "ServoStopMotor released" "ServoStopMotor 1 5"
+    "ServoStopMotor released" "ServoLoadTraj 1 151 2000 100000 100 0" NmcShutdown)
+hold="NMCLIB_HOLD_CALL"
+pump="NMCLIB_PUMP_UNTIL"
 busy_input_cases=(
-    "NMCLIB_SLOW_CALL=NmcInit:2000|Init|click Gains|Gains|$gains_brush|init_slow"
-    "NMCLIB_SLOW_CALL=NmcInit:2000|Init|key Return|Gains|$gains_brush|init_slow"
-    "NMCLIB_SLOW_CALL=ServoStopMotor:1500|Enable|click Move2000|Move2000|ServoLoadTraj 1 151 2000 100000 100 0|enable_slow"
-    "NMCLIB_SLOW_CALL=ServoStopMotor:1500|Enable|key shift+Tab shift+Tab space|Move2000|ServoLoadTraj 1 151 2000 100000 100 0|enable_slow"
-    "NMCLIB_PUMP_MS=NmcInit:2000|Init|click Gains|Gains|$gains_brush|init_pumping"
-    "NMCLIB_PUMP_MS=NmcInit:2000|Init|click Exit|Gains|NmcShutdown|init_pumping"
+    "$hold=NmcInit|Init|click Gains|Gains|$gains_brush|init_held"
+    "$hold=NmcInit|Init|key Return|Gains|$gains_brush|init_held"
+    "$hold=ServoStopMotor|Enable|click Move2000|Move2000|ServoLoadTraj 1 151 2000 100000 100 0|enable_held"
+    "$hold=ServoStopMotor|Enable|key shift+Tab shift+Tab space|Move2000|ServoLoadTraj 1 151 2000 100000 100 0|enable_held"
+    "$pump=NmcInit|Init|click Gains|Gains|$gains_brush|init_held"
+    "$pump=NmcInit|Init|click Exit|Gains|NmcShutdown|init_held"
 )
 record_text() { if [[ -f $record ]]; then tr -d '\r' <"$record"; fi; }
 read_position_taken() {
@@ -76,29 +80,32 @@ read_position_taken() {
     click_control ReadPosition
     return 1
 }
-ended_calls() { (($(record_text | grep -c -e ' slept ' -e ' handled messages ') >= $1)); }
+ended_calls() { (($(record_text | grep -c ' released$') >= $1)); }
 acted_calls() { (($(record_text | grep -vc -e '^NmcReadStatus 1 1$' -e '^ServoGetPos 1$') >= $1)); }
 for row in "${busy_input_cases[@]}"; do
     IFS='|' read -r setting press input after acted expected_name <<<"$row"
     declare -n expected_record=$expected_name
     case="$input during ${setting#NMCLIB_} (the $press step)"
-    start_windows_panel "$setting" "$panel_program"
+    rm -f "$release"
+    start_windows_panel "$setting:$(windows_path "$release")" "$panel_program"
     case $press in
     Init) click_control Com1; click_control Brush ;;
     Enable) start_up Com1 Brush; load_gains ;;
     esac
     click_control "$press"
-    # The slow call has begun: it is recorded before it sleeps or handles messages.
-    slow=${setting#*=}
-    wait_call "${slow%%:*}"
+    # The held call has begun: it is recorded before it waits.
+    held=${setting#*=}
+    wait_call "$held"
     if [[ $input == click* ]]; then
         click_control "${input#click }"
     else
         # shellcheck disable=SC2086 # one or more keys
         xdotool key ${input#key }
     fi
-    wait_for "the step's slow calls to return" ended_calls \
-        "$(printf '%s\n' "${expected_record[@]}" | grep -c -e ' slept ' -e ' handled messages ')"
+    wait_call "$held: input arrived during the call"
+    : >"$release"
+    wait_for "the step's held calls to return" ended_calls \
+        "$(printf '%s\n' "${expected_record[@]}" | grep -c ' released$')"
     wait_for "a click on Read Position to be taken" read_position_taken
     ! record_text | grep -qxF "$acted" || fail "$case: the input made during the call was acted on"
     exited "$app" && fail "$case: the panel ended"
