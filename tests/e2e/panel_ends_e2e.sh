@@ -397,8 +397,11 @@ done
 # A click or a key while a held call runs waits in the queue; when the call has returned it is
 # dropped, whatever the control under it has become meanwhile: the greyed-out Move, Set Motor
 # Gains or Enable Servo clicked during the call never acts, nor does Return on the button in
-# focus. Once the call has returned, Read Position is clicked until it is acted on (a click that
-# comes before the panel reads on may be dropped too); then a click on the same control acts.
+# focus. (The Gains step disables its own button, on which the toolkit moves the focus to Read
+# Position before the queued keys are read: Tab and Return would then press Exit, whose
+# NmcShutdown the row looks for, not Read Position, whose calls the row makes itself.) Once the
+# call has returned, Read Position is clicked until it is acted on (a click that comes before the
+# panel reads on may be dropped too); then a click on the same control acts.
 # The call is released once xdotool has returned: it closes its display with a round trip, so the
 # X server has taken the input and sent it on to the panel by then.
 #   HELD CALL|PRESS|INPUT DURING THE CALL|CLICKED AFTER|ITS CALL|EXPECTED, the last naming an array.
@@ -415,7 +418,7 @@ busy_input_cases=(
     "NmcInit|Init|click Gains|Gains|$gains_brush|init_slow"
     "NmcInit|Init|key Return|Gains|$gains_brush|init_slow"
     "ServoSetGain|Gains|click Enable|Enable|ServoStopMotor 1 1|gains_slow"
-    "ServoSetGain|Gains|key Return|Enable|ServoStopMotor 1 1|gains_slow"
+    "ServoSetGain|Gains|key Tab Return|Enable|NmcShutdown|gains_slow"
     "ServoStopMotor|Enable|click Move2000|Move2000|ServoLoadTraj 1 151 2000 100000 100 0|enable_slow"
     "ServoStopMotor|Enable|click Move0|Move0|ServoLoadTraj 1 151 0 100000 100 0|enable_slow_move0"
     "ServoStopMotor|Enable|key shift+Tab shift+Tab space|Move2000|ServoLoadTraj 1 151 2000 100000 100 0|enable_slow"

@@ -56,6 +56,9 @@ echo "windows e2e: $case shuts the network down once"
 # a click on the same control acts. The call is held until the test releases it, and the test does
 # so once the library has seen the input reach the thread: waiting in its queue (a held call looks
 # at the queue and leaves the input there) or handled by the library's own message loop.
+# A click on Initialize Controllers that the pumping library let through would start the step
+# again inside its own call: its second NmcInit has no line of its own to look for ("-"), and the
+# comparison of the whole record at the end shows it.
 #   SETTING|PRESS|INPUT DURING THE CALL|CLICKED AFTER|ITS CALL|EXPECTED, the last naming an array.
 release=$work/release
 gains_brush="ServoSetGain 1 100 1000 0 0 255 0 2000 1 0"
@@ -71,7 +74,7 @@ busy_input_cases=(
     "$hold=NmcInit|Init|key Return|Gains|$gains_brush|init_held"
     "$hold=ServoStopMotor|Enable|click Move2000|Move2000|ServoLoadTraj 1 151 2000 100000 100 0|enable_held"
     "$hold=ServoStopMotor|Enable|key shift+Tab shift+Tab space|Move2000|ServoLoadTraj 1 151 2000 100000 100 0|enable_held"
-    "$pump=NmcInit|Init|click Gains|Gains|$gains_brush|init_held"
+    "$pump=NmcInit|Init|click Init|Gains|-|init_held"
     "$pump=NmcInit|Init|click Exit|Gains|NmcShutdown|init_held"
 )
 record_text() { if [[ -f $record ]]; then tr -d '\r' <"$record"; fi; }
@@ -107,7 +110,8 @@ for row in "${busy_input_cases[@]}"; do
     wait_for "the step's held calls to return" ended_calls \
         "$(printf '%s\n' "${expected_record[@]}" | grep -c ' released$')"
     wait_for "a click on Read Position to be taken" read_position_taken
-    ! record_text | grep -qxF "$acted" || fail "$case: the input made during the call was acted on"
+    [[ $acted == - ]] || ! record_text | grep -qxF "$acted" ||
+        fail "$case: the input made during the call was acted on"
     exited "$app" && fail "$case: the panel ended"
     click_control "$after"
     wait_for "the click on $after after the call" acted_calls $((${#expected_record[@]} - 1))
