@@ -1,5 +1,5 @@
 # nmclib_entry_points(OUT): the names of the controller library's entry points, in their order, as
-# the one list in controller/nmclib_entry_points.h gives them (its lines that start with "X(").
+# the one list in controller/nmclib_entry_points.h gives them (its X(...) lines).
 # Used at configure time and by CheckNmclibExports.cmake after a library is built.
 set(NMCLIB_ENTRY_POINTS_HEADER ${CMAKE_CURRENT_LIST_DIR}/../controller/nmclib_entry_points.h)
 function(nmclib_entry_points out)

@@ -9,7 +9,8 @@
  * (nmclib_api.h), the binding's interface, its calls and its table of looked-up addresses
  * (controller_library.h), the in-process recording library for tests, the tests' list of entry
  * points and the check that every library built in this project exports all of them
- * (cmake/NmclibEntryPoints.cmake reads the names from the lines below that start with "X(").
+ * (cmake/NmclibEntryPoints.cmake reads the names from the X(...) lines below, as the
+ * preprocessor does: "X (" too, and a name on the line after the result type).
  */
 #ifndef KESTRAVO_NMCLIB_ENTRY_POINTS_H
 #define KESTRAVO_NMCLIB_ENTRY_POINTS_H
