@@ -24,7 +24,10 @@ function(nmclib_library target)
     set_target_properties(${target} PROPERTIES
         OUTPUT_NAME ${arg_OUTPUT_NAME}
         LIBRARY_OUTPUT_DIRECTORY ${arg_OUTPUT_DIRECTORY}
-        RUNTIME_OUTPUT_DIRECTORY ${arg_OUTPUT_DIRECTORY})
+        RUNTIME_OUTPUT_DIRECTORY ${arg_OUTPUT_DIRECTORY}
+        # A DLL's import library beside it, so that libraries of the same name in one CMake folder
+        # (the loader's cases) do not write the same file.
+        ARCHIVE_OUTPUT_DIRECTORY ${arg_OUTPUT_DIRECTORY})
     if(WIN32)
         set_target_properties(${target} PROPERTIES PREFIX "")
         target_link_options(${target} PRIVATE -Wl,--kill-at)
